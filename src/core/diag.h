@@ -1,0 +1,40 @@
+// Diagnostics: every message zelkc prints to standard error goes through these helpers, so
+// tests can capture the complete text.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+#if defined(__GNUC__)
+#define ZELKC_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define ZELKC_PRINTF(fmt, args)
+#endif
+
+namespace zelkc {
+
+// Writes the formatted text to the diagnostic sink (standard error by default).
+void diag(const char* format, ...) ZELKC_PRINTF(1, 2);
+void vdiag(const char* format, va_list args);
+// Writes the position prefix "%s: %u: " and then the formatted text.
+void diag_at(const char* file, unsigned line, const char* format, ...) ZELKC_PRINTF(3, 4);
+FILE* diag_sink();
+
+// Sends diagnostics into a memory buffer for the lifetime of the object (tests).
+class scoped_diag_capture_t {
+ public:
+  scoped_diag_capture_t();
+  ~scoped_diag_capture_t();
+  scoped_diag_capture_t(const scoped_diag_capture_t&) = delete;
+  scoped_diag_capture_t& operator=(const scoped_diag_capture_t&) = delete;
+  // Everything written so far.
+  const char* text();
+
+ private:
+  FILE* previous_;
+  FILE* memory_;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace zelkc

@@ -1,0 +1,171 @@
+// string_t: buffer management under the capacity rule.
+#include "core/string.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alloc.h"
+
+namespace zelkc {
+
+namespace {
+char* new_buffer(uint32_t capacity) { return static_cast<char*>(checked_malloc(capacity)); }
+}  // namespace
+
+string_t::string_t() : text_(new_buffer(64)), length_(0), capacity_(64) { text_[0] = '\0'; }
+
+string_t::string_t(const char* text) : string_t(text, to_u32(std::strlen(text))) {}
+
+string_t::string_t(std::string_view text) : string_t(text.data(), to_u32(text.size())) {}
+
+string_t::string_t(const char* text, uint32_t count)
+    : text_(nullptr), length_(count), capacity_(capacity_for(uint64_t{count} + 1)) {
+  text_ = new_buffer(capacity_);
+  if (count != 0) std::memcpy(text_, text, count);
+  text_[count] = '\0';
+}
+
+string_t::string_t(const string_t& other)
+    : text_(new_buffer(other.capacity_)), length_(other.length_), capacity_(other.capacity_) {
+  std::memcpy(text_, other.text_, length_ + 1);
+}
+
+// A moved-from string is left as a valid empty string, never with a null buffer.
+string_t::string_t(string_t&& other) noexcept
+    : text_(other.text_), length_(other.length_), capacity_(other.capacity_) {
+  other.text_ = new_buffer(64);
+  other.text_[0] = '\0';
+  other.length_ = 0;
+  other.capacity_ = 64;
+}
+
+string_t& string_t::operator=(const string_t& other) {
+  assign(other);
+  return *this;
+}
+
+string_t& string_t::operator=(string_t&& other) noexcept {
+  if (this != &other) {
+    char* t = text_;
+    uint32_t l = length_, c = capacity_;
+    text_ = other.text_;
+    length_ = other.length_;
+    capacity_ = other.capacity_;
+    other.text_ = t;
+    other.length_ = l;
+    other.capacity_ = c;
+  }
+  return *this;
+}
+
+string_t& string_t::operator=(const char* text) {
+  assign(text);
+  return *this;
+}
+
+string_t::~string_t() { std::free(text_); }
+
+void string_t::assign(const char* text) {
+  if (text == text_) return;
+  uint32_t n = to_u32(std::strlen(text));
+  // The new buffer is filled before the old one goes, so a text inside it stays readable.
+  uint32_t cap = capacity_for(uint64_t{n} + 1);
+  char* buf = new_buffer(cap);
+  std::memcpy(buf, text, n + 1);
+  std::free(text_);
+  text_ = buf;
+  length_ = n;
+  capacity_ = cap;
+}
+
+void string_t::assign_part(const char* source, uint32_t offset, uint32_t count) {
+  if (count == 0) {
+    length_ = 0;
+    text_[0] = '\0';
+    return;
+  }
+  if (count >= capacity_) {
+    uint32_t cap = capacity_for(uint64_t{count} + 1);
+    char* buf = new_buffer(cap);
+    std::memcpy(buf, source + offset, count);
+    std::free(text_);
+    text_ = buf;
+    capacity_ = cap;
+  } else {
+    std::memmove(text_, source + offset, count);
+  }
+  length_ = count;
+  text_[count] = '\0';
+}
+
+void string_t::grow_to(uint32_t new_capacity) {
+  char* buf = new_buffer(new_capacity);
+  std::memcpy(buf, text_, length_ + 1);
+  std::free(text_);
+  text_ = buf;
+  capacity_ = new_capacity;
+}
+
+void string_t::append(const char* text) { append_bytes(text, to_u32(std::strlen(text))); }
+
+void string_t::append(const string_t& other) {
+  if (&other == this) {
+    string_t copy(other);
+    append_bytes(copy.text_, copy.length_);
+  } else {
+    append_bytes(other.text_, other.length_);
+  }
+}
+
+void string_t::append_bytes(const char* bytes, uint32_t count) {
+  uint64_t new_length = uint64_t{length_} + count;
+  if (new_length >= capacity_) {
+    if (new_length + 1 > UINT32_MAX) out_of_memory();
+    // bytes may point into our own buffer; copy them out before it moves.
+    if (bytes >= text_ && bytes < text_ + capacity_) {
+      string_t copy(bytes, count);
+      grow_to(capacity_for(new_length + 1));
+      std::memcpy(text_ + length_, copy.text_, count);
+    } else {
+      grow_to(capacity_for(new_length + 1));
+      std::memcpy(text_ + length_, bytes, count);
+    }
+  } else {
+    std::memmove(text_ + length_, bytes, count);
+  }
+  length_ = static_cast<uint32_t>(new_length);
+  text_[length_] = '\0';
+}
+
+void string_t::append(char c) {
+  uint32_t new_length = length_ + 1;
+  if (new_length >= capacity_) grow_to(capacity_for(uint64_t{new_length} + 1));
+  text_[new_length - 1] = c;
+  text_[new_length] = '\0';
+  length_ = new_length;
+}
+
+void string_t::set_at(uint32_t position, char c) {
+  text_[position] = c;
+  if (c == '\0') length_ = position;
+}
+
+void string_t::to_lower() {
+  for (uint32_t i = 0; i < length_; ++i)
+    text_[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[i])));
+}
+
+int string_t::compare(const char* other) const {
+  if (other == text_) return 0;
+  const auto* a = reinterpret_cast<const unsigned char*>(text_);
+  const auto* b = reinterpret_cast<const unsigned char*>(other);
+  for (;; ++a, ++b) {
+    if (*a != *b) return *a < *b ? -1 : 1;
+    if (*a == 0) return 0;
+  }
+}
+
+int string_t::compare(const string_t& other) const { return compare(other.text_); }
+
+}  // namespace zelkc

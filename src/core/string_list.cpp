@@ -1,0 +1,60 @@
+// string_list_t: copies in, deletes on the way out.
+#include "core/string_list.h"
+
+namespace zelkc {
+
+string_list_t::~string_list_t() { clear(); }
+
+void string_list_t::insert_copy_at(uint32_t index, const string_t& s) {
+  auto* copy = new string_t();
+  copy->assign(s);
+  items_.insert_at(index, copy);
+}
+
+void string_list_t::append_copy(const char* s) {
+  auto* copy = new string_t(s);
+  items_.append(copy);
+}
+
+void string_list_t::append_all(const string_list_t& other) {
+  if (&other == this) {
+    string_list_t copy(other);
+    append_all(copy);
+    return;
+  }
+  for (const string_t& s : other) append_copy(s);
+}
+
+void string_list_t::remove_at(uint32_t index) { delete items_.take_at(index); }
+
+void string_list_t::remove_empty_strings() {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < items_.count(); ++i) {
+    string_t* s = items_.slot(i);
+    if (s->length() == 0)
+      delete s;
+    else
+      items_.slot(kept++) = s;
+  }
+  while (items_.count() > kept) items_.take_at(items_.count() - 1);
+}
+
+void string_list_t::clear() {
+  for (string_t* s : items_) delete s;
+  items_.clear_slots();
+}
+
+void string_list_t::assign(const string_list_t& other) {
+  if (&other == this) return;
+  clear();
+  for (const string_t& s : other) append_copy(s);
+}
+
+bool string_list_t::operator==(const string_list_t& other) const {
+  if (count() != other.count()) return false;
+  for (uint32_t i = 0; i < count(); ++i)
+    if (at(i).compare(other.at(i)) != 0) return false;
+  return true;
+}
+
+}  // namespace zelkc

@@ -1,0 +1,67 @@
+// string_list_t: an ordered list of texts that owns its strings (every add stores a copy).
+#pragma once
+
+#include <cstdint>
+
+#include "core/growable_array.h"
+#include "core/string.h"
+
+namespace zelkc {
+
+class string_list_t {
+ public:
+  string_list_t() : items_(16) {}
+  string_list_t(const string_list_t& other) : items_(16) { assign(other); }
+  string_list_t& operator=(const string_list_t& other) {
+    assign(other);
+    return *this;
+  }
+  string_list_t(string_list_t&& other) noexcept = default;
+  string_list_t& operator=(string_list_t&&) = delete;
+  ~string_list_t();
+
+  uint32_t count() const { return items_.count(); }
+  bool empty() const { return items_.count() == 0; }
+  uint32_t capacity() const { return items_.capacity(); }
+  const string_t& at(uint32_t index) const { return *items_.at(index); }
+  string_t& at(uint32_t index) { return *items_.slot(index); }
+  const string_t& operator[](uint32_t index) const { return *items_.at(index); }
+
+  void insert_copy_at(uint32_t index, const string_t& s);
+  void append_copy(const string_t& s) { insert_copy_at(items_.count(), s); }
+  void append_copy(const char* s);
+  void append_all(const string_list_t& other);
+  void remove_at(uint32_t index);
+  void remove_first() {
+    if (!empty()) remove_at(0);
+  }
+  void remove_last() {
+    if (!empty()) remove_at(count() - 1);
+  }
+  void remove_empty_strings();
+  void clear();
+  void assign(const string_list_t& other);
+
+  bool operator==(const string_list_t& other) const;
+
+  class iterator_t {
+   public:
+    explicit iterator_t(string_t* const* p) : p_(p) {}
+    const string_t& operator*() const { return **p_; }
+    iterator_t& operator++() {
+      ++p_;
+      return *this;
+    }
+    bool operator!=(const iterator_t& o) const { return p_ != o.p_; }
+
+   private:
+    string_t* const* p_;
+  };
+  iterator_t begin() const { return iterator_t(items_.begin()); }
+  iterator_t end() const { return iterator_t(items_.end()); }
+
+ private:
+  ptr_vec_t<string_t> items_;
+};
+
+}  // namespace zelkc

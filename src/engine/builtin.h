@@ -1,0 +1,62 @@
+// The records that describe built-in functions, and the handler rule every built-in family
+// follows. Families define their records at the bottom of their unit (src/builtins/);
+// builtin_registry_t (this folder) sorts and resolves them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/growable_array.h"
+#include "core/string.h"
+#include "core/string_list.h"
+#include "engine/expr_node.h"
+
+namespace zelkc {
+
+constexpr int32_t type_string = 2;
+constexpr int32_t type_string_list = 3;
+
+using builtin_args_t = ptr_vec_t<expr_node_t>;
+
+// Where a handler delivers its result: text for return type string, list for string[].
+// The text still holds the previous evaluation's value, so a handler assigns it on every
+// path; the list has been emptied by the call node before the call.
+struct builtin_result_t {
+  string_t* text = nullptr;
+  string_list_t* list = nullptr;
+};
+
+// Called with the call's arguments, already evaluated left to right; the overload choice
+// guarantees their kinds match the parameters.
+using builtin_handler_t = void (*)(const builtin_args_t& args, builtin_result_t& result);
+
+struct builtin_param_t {
+  const char* name;         // null in the entry that ends a parameter array
+  int32_t type;             // type_string or type_string_list
+  const char* description;  // or null
+};
+
+struct builtin_func_t {
+  const char* name;
+  builtin_handler_t handler;
+  int32_t return_type;
+  const builtin_param_t* params;  // ended by an entry with a null name; never null
+  const char* description;
+};
+
+// Run when the registry is torn down.
+using reset_hook_t = void (*)();
+
+// Argument readers for handlers.
+inline string_t arg_string(const builtin_args_t& args, uint32_t index) {
+  string_t s;
+  args.at(index)->get_string(s);
+  return s;
+}
+inline string_list_t arg_list(const builtin_args_t& args, uint32_t index) {
+  string_list_t l;
+  args.at(index)->get_list(l);
+  return l;
+}
+
+}  // namespace zelkc

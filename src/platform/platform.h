@@ -1,0 +1,83 @@
+// The operating-system calls zelkc makes, behind one interface: a POSIX implementation
+// (platform_posix.cpp) and an in-memory fake for tests (fake_platform.h). The layer
+// translates and decides nothing: results are plain values, errors come back as errno codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelkc {
+
+#if defined(_WIN32)
+constexpr char path_separator = '\\';
+constexpr const char* predefined_symbol = "NT";
+#else
+constexpr char path_separator = '/';
+constexpr const char* predefined_symbol = "UNIX";
+#endif
+
+struct file_time_t {
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  friend bool operator==(const file_time_t&, const file_time_t&) = default;
+  friend auto operator<=>(const file_time_t&, const file_time_t&) = default;
+};
+
+struct file_info_t {
+  bool is_dir = false;   // after following a symbolic link
+  bool is_link = false;  // the name itself is a symbolic link (lstat only)
+  file_time_t mtime, atime, ctime;
+  uint64_t size = 0;
+};
+
+struct dir_entry_t {
+  std::string name;      // never "." or ".."
+  bool is_dir = false;   // follows symbolic links; a dangling link is a plain entry
+  bool is_link = false;
+};
+
+class platform_t {
+ public:
+  virtual ~platform_t() = default;
+
+  // 0 or an errno code. stat follows links; lstat does not (is_link set for a link).
+  virtual int stat(const std::string& path, file_info_t& out) = 0;
+  virtual int lstat(const std::string& path, file_info_t& out) = 0;
+  // Every entry of dir except "." and "..", sorted by name in byte order. 0 or errno.
+  virtual int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) = 0;
+  // Sets access and modification times. 0 or errno.
+  virtual int set_times(const std::string& path, file_time_t atime, file_time_t mtime) = 0;
+  // Creates an empty file if missing (without truncating), then sets both times to now.
+  virtual int touch(const std::string& path) = 0;
+  virtual int remove_file(const std::string& path) = 0;
+  // True when the file exists, can be opened for reading and is not a directory.
+  virtual bool is_readable_file(const std::string& path) = 0;
+  // 0 or errno; out holds the whole directory, whatever its length.
+  virtual int get_cwd(std::string& out) = 0;
+  virtual int change_cwd(const std::string& path) = 0;
+  // False when the variable is not set.
+  virtual bool get_env(const std::string& name, std::string& out) = 0;
+  // Runs the command with /bin/sh after flushing stdout and stderr. Returns the exit code,
+  // 128 + N when killed by signal N, or -1 when no shell could be started.
+  virtual int run_shell(const std::string& command) = 0;
+  // The current time of day.
+  virtual file_time_t now() = 0;
+};
+
+// The implementation in use (the POSIX one unless a test installed another).
+platform_t& platform();
+
+// Installs a platform for the lifetime of the object, then puts the previous one back.
+class scoped_platform_override_t {
+ public:
+  explicit scoped_platform_override_t(platform_t& replacement);
+  ~scoped_platform_override_t();
+  scoped_platform_override_t(const scoped_platform_override_t&) = delete;
+  scoped_platform_override_t& operator=(const scoped_platform_override_t&) = delete;
+
+ private:
+  platform_t* previous_;
+};
+
+}  // namespace zelkc
