@@ -51,7 +51,8 @@ class growable_array_t {
   // index may be 0 .. count; returns the new count.
   uint32_t insert_at(uint32_t index, T item) {
     if (count_ == capacity_) {
-      uint32_t new_capacity = to_u32(uint64_t{capacity_} * 2);
+      // A moved-from array has no slots at all; doubling zero would stay zero.
+      uint32_t new_capacity = capacity_ == 0 ? 16 : to_u32(uint64_t{capacity_} * 2);
       T* fresh = allocate(new_capacity);
       if (index != 0) std::memcpy(fresh, items_, sizeof(T) * index);
       fresh[index] = item;

@@ -16,10 +16,15 @@ class builtin_registry_t {
  public:
   static constexpr uint32_t not_found = UINT32_MAX;
 
+  // The number of overloads a complete zelkc registers.
+  static constexpr uint32_t builtin_count = 61;
+
   // Inserts every record of every family, in order; overloads of one name keep the order
-  // in which they were given.
+  // in which they were given. A total other than expected_count is a build fault: it is
+  // reported and the process aborts (tests of the registry pass their own table's size).
   builtin_registry_t(std::span<const std::span<const builtin_func_t>> families,
-                     std::span<const reset_hook_t> reset_hooks);
+                     std::span<const reset_hook_t> reset_hooks,
+                     uint32_t expected_count = builtin_count);
   // Tear down: runs the reset hooks in order.
   ~builtin_registry_t();
   builtin_registry_t(const builtin_registry_t&) = delete;

@@ -2,6 +2,8 @@
 // script grammar's reductions, evaluated by statements, read by built-in handlers.
 #pragma once
 
+#include <cstdint>
+
 #include "core/string.h"
 #include "core/string_list.h"
 
@@ -28,6 +30,24 @@ class expr_node_t {
   virtual void get_list(string_list_t& out) { (void)out; }
   // The variable a reference node stands for; null for every other node.
   virtual variable_t* get_variable() { return nullptr; }
+
+  // 1 + the depth of the deepest child, fixed as the node is built (call and array literal
+  // nodes grow it as arguments and elements are added). Evaluation and destruction recurse
+  // through the children, so the grammar refuses trees deeper than max_expr_depth.
+  uint32_t depth() const { return depth_; }
+
+ protected:
+  // For constructors and adders: the node becomes at least one deeper than child.
+  void deepen_over(const expr_node_t* child) {
+    if (child != nullptr && child->depth_ + 1 > depth_) depth_ = child->depth_ + 1;
+  }
+
+ private:
+  uint32_t depth_ = 1;
 };
+
+// The deepest expression tree the grammar may build (see depth()); well within the C stack
+// even with sanitizer-sized frames.
+constexpr uint32_t max_expr_depth = 10000;
 
 }  // namespace zelkc

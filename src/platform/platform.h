@@ -25,8 +25,9 @@ struct file_time_t {
 };
 
 struct file_info_t {
-  bool is_dir = false;   // after following a symbolic link
-  bool is_link = false;  // the name itself is a symbolic link (lstat only)
+  bool is_dir = false;   // after following a symbolic link (false for a dangling one)
+  bool is_link = false;  // the name itself is a symbolic link (lstat only); the times and
+                         // size of lstat then describe the link itself
   file_time_t mtime, atime, ctime;
   uint64_t size = 0;
 };
@@ -50,6 +51,7 @@ class platform_t {
   virtual int set_times(const std::string& path, file_time_t atime, file_time_t mtime) = 0;
   // Creates an empty file if missing (without truncating), then sets both times to now.
   virtual int touch(const std::string& path) = 0;
+  // Removes a file or a link (never a directory: EISDIR). 0 or errno.
   virtual int remove_file(const std::string& path) = 0;
   // True when the file exists, can be opened for reading and is not a directory.
   virtual bool is_readable_file(const std::string& path) = 0;

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""No-op build benchmark: zelkc against ninja on the same generated C project.
+
+usage: noop_bench.py [--sources N [N ...]] [--runs R] [--zelkc PATH] [--work DIR]
+
+For each N the project is generated afresh (gen_project.py), built once by each tool, and then
+the no-op build of each is timed R times, alternating the two tools: median, min and max of the
+wall time of the whole process, and its peak resident memory. zelkc's no-op run does the whole
+job again (file search, include analysis of every source and header, node definitions, the
+up-to-date check); ninja's reads its deps log. See README.md beside this script.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+
+
+def ensure_ninja():
+    if shutil.which("ninja"):
+        return
+    print("ninja not found: installing Debian's ninja-build", flush=True)
+    for command in (["apt-get", "install", "-y", "ninja-build"],
+                    ["apt-get", "update"], ["apt-get", "install", "-y", "ninja-build"]):
+        if subprocess.run(command).returncode == 0 and shutil.which("ninja"):
+            return
+    sys.exit("cannot install ninja-build with apt-get")
+
+
+def run_measured(command, cwd):
+    """Runs command; returns (seconds, peak RSS in KiB, exit status, stdout, stderr)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=err)
+        # wait4 reports the resources of this one child, not of every child so far.
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return (seconds, usage.ru_maxrss, process.returncode,
+                out.read().decode(errors="replace"), err.read().decode(errors="replace"))
+
+
+def build_once(name, command, cwd):
+    seconds, _, status, stdout, stderr = run_measured(command, cwd)
+    lines = stdout.count("\n")
+    print(f"  first {name} build: {seconds:.1f} s, {lines} lines of output, exit {status}",
+          flush=True)
+    if status != 0:
+        sys.exit(f"{name} first build failed:\n{stdout[-2000:]}{stderr[-2000:]}")
+
+
+def check_noop(name, result, expected_stdout):
+    _, _, status, stdout, stderr = result
+    if status != 0 or stdout != expected_stdout or stderr != "":
+        sys.exit(f"{name} no-op build did work or failed (exit {status}):\n"
+                 f"{stdout[-2000:]}{stderr[-2000:]}")
+
+
+def summary(samples):
+    times = [s[0] for s in samples]
+    return {"median": statistics.median(times), "min": min(times), "max": max(times),
+            "peak_mib": max(s[1] for s in samples) / 1024.0}
+
+
+def bench_one(sources, runs, zelkc, work):
+    project = os.path.join(work, f"n{sources}")
+    print(f"N = {sources}: generating {project}", flush=True)
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_project.py"),
+                    "--sources", str(sources), "--out", project], check=True)
+    zelkc_command = [zelkc, "-f", "build.4zk", "-a", "mode", "touch"]
+    ninja_command = ["ninja"]
+    build_once("zelkc", zelkc_command, project)
+    build_once("ninja", ninja_command, project)
+
+    samples = {"zelkc": [], "ninja": []}
+    # One untimed round warms the page cache for both.
+    for round_number in range(runs + 1):
+        for name, command, quiet in (("zelkc", zelkc_command, ""),
+                                     ("ninja", ninja_command, "ninja: no work to do.\n")):
+            result = run_measured(command, project)
+            check_noop(name, result, quiet)
+            if round_number > 0:
+                samples[name].append(result)
+    z, n = summary(samples["zelkc"]), summary(samples["ninja"])
+    for name, s in (("zelkc", z), ("ninja", n)):
+        print(f"  {name} no-op: median {s['median']:.3f} s (min {s['min']:.3f}, "
+              f"max {s['max']:.3f}), peak memory {s['peak_mib']:.1f} MiB", flush=True)
+    print(f"  ratio zelkc/ninja (medians): {z['median'] / n['median']:.2f}", flush=True)
+    return z, n
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--sources", type=int, nargs="+", default=[5000],
+                        help="project sizes N to measure (default 5000)")
+    parser.add_argument("--runs", type=int, default=10, help="timed no-op runs per tool")
+    parser.add_argument("--zelkc", default=os.path.join(REPO, "build", "src", "driver", "zelkc"),
+                        help="the zelkc binary (default build/src/driver/zelkc)")
+    parser.add_argument("--work", default=os.path.join(HERE, "work"),
+                        help="where the projects are generated (default bench/work)")
+    parser.add_argument("--keep", action="store_true", help="keep the generated projects")
+    args = parser.parse_args()
+    if args.runs < 1 or min(args.sources) < 1:
+        parser.error("--runs and --sources must be at least 1")
+    zelkc = os.path.abspath(args.zelkc)
+    if not os.access(zelkc, os.X_OK):
+        parser.error(f"no zelkc binary at {zelkc} (build it, or pass --zelkc)")
+    ensure_ninja()
+    version = subprocess.run(["ninja", "--version"], capture_output=True, text=True).stdout
+    print(f"zelkc: {zelkc}\nninja: {version.strip()}\nruns: {args.runs}", flush=True)
+
+    results = {}
+    for sources in args.sources:
+        results[sources] = bench_one(sources, args.runs, zelkc, os.path.abspath(args.work))
+        if not args.keep:
+            shutil.rmtree(os.path.join(args.work, f"n{sources}"))
+
+    print("\nsummary")
+    print(f"{'N':>7} {'zelkc s':>9} {'ninja s':>9} {'ratio':>6} {'zelkc MiB':>10} "
+          f"{'ninja MiB':>10}")
+    for sources, (z, n) in results.items():
+        print(f"{sources:>7} {z['median']:>9.3f} {n['median']:>9.3f} "
+              f"{z['median'] / n['median']:>6.2f} {z['peak_mib']:>10.1f} {n['peak_mib']:>10.1f}")
+    sizes = sorted(results)
+    for small, large in zip(sizes, sizes[1:]):
+        growth = results[large][0]["median"] / results[small][0]["median"]
+        print(f"zelkc N={large} / N={small}: {growth:.2f} (sizes differ by {large / small:.1f}x)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

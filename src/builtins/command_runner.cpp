@@ -1,0 +1,35 @@
+// The command runner: every build command goes to the shell; a command the user interrupted
+// with Ctrl-C (or Ctrl-\) ends the whole run, as it would in a shell script.
+#include "builtins/command_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "builtins/families.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+namespace {
+constexpr int32_t status_sigint = 128 + 2;
+constexpr int32_t status_sigquit = 128 + 3;
+}  // namespace
+
+int32_t run_command(const char* command) {
+  return platform().run_shell(std::string(command != nullptr ? command : ""));
+}
+
+bool is_interrupt_status(int32_t status) {
+  return status == status_sigint || status == status_sigquit;
+}
+
+void stop_if_interrupted(int32_t status) {
+  if (!is_interrupt_status(status)) return;
+  io_reset();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace zelkc

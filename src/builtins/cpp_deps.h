@@ -1,0 +1,22 @@
+// The C/C++ include analyser: the process-wide file table and include paths behind the cpp_
+// built-ins (cpp_deps.cpp). The scan of a single file is cpp_reader.h's.
+#pragma once
+
+#include <cstdint>
+
+#include "core/growable_array.h"
+#include "core/string.h"
+#include "core/string_list.h"
+
+namespace zelkc {
+
+struct cpp_file_t {
+  string_t name;                          // normal form: every '\' turned into '/', case kept
+  ptr_vec_t<cpp_file_t> dependences{32};  // direct includes in the order found; not owned
+};
+
+// The normal form of a file name (POSIX file names are case-sensitive, so only the
+// separator changes).
+string_t cpp_normal_form(const char* name);
+
+}  // namespace zelkc

@@ -1,0 +1,179 @@
+// Tests of the include analyser over small trees of real files.
+#include "builtins/cpp_deps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builtins/families.h"
+#include "builtins/make_test_util.h"
+#include "core/diag.h"
+
+namespace zelkc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::call_builtin;
+using strings_t = std::vector<std::string>;
+
+class CppDepsTest : public ::testing::Test {
+ protected:
+  CppDepsTest() {
+    dir_ = fs::temp_directory_path() /
+           ("zelkc_cpp_deps_" + std::to_string(std::random_device()()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  ~CppDepsTest() override {
+    cpp_reset();
+    fs::remove_all(dir_);
+  }
+
+  // Absolute name of a file in the test's folder.
+  std::string at(const std::string& relative) const { return (dir_ / relative).string(); }
+
+  void write(const std::string& relative, const std::string& text) {
+    fs::create_directories((dir_ / relative).parent_path());
+    std::ofstream(at(relative), std::ios::binary) << text;
+  }
+
+  std::string call(const char* name, std::vector<testing_support::arg_value_t> args = {}) {
+    return call_builtin(cpp_functions(), name, std::move(args)).text;
+  }
+  void add_file(const std::string& name) { EXPECT_EQ(call("cpp_add_file", {name}), ""); }
+  void add_path(const std::string& name) { EXPECT_EQ(call("cpp_add_include_path", {name}), ""); }
+  std::string run_analyzer() {
+    scoped_diag_capture_t capture;
+    std::string result = call("cpp_run_analyzer");
+    err_ = capture.text();
+    return result;
+  }
+  strings_t query(const std::string& name) {
+    return call_builtin(cpp_functions(), "cpp_query_dependences_for", {name}).list;
+  }
+  // Names relative to the test's folder, for readable expectations.
+  strings_t query_relative(const std::string& name) {
+    strings_t out;
+    for (const std::string& s : query(name)) {
+      out.push_back(s.rfind(dir_.string() + "/", 0) == 0 ? s.substr(dir_.string().size() + 1) : s);
+    }
+    return out;
+  }
+
+  fs::path dir_;
+  std::string err_;
+};
+
+TEST_F(CppDepsTest, QuotedIncludeLooksNextToTheFileFirst) {
+  write("src/main.cpp", "#include \"b.h\"\n#include <c.h>\n#include <d.h>\n#include \"e.h\"\n");
+  write("src/b.h", "");
+  write("src/d.h", "");  // an angle include is never looked up next to the file
+  write("inc/b.h", "");
+  write("inc/c.h", "");
+  write("inc/e.h", "");  // a quoted include falls back on the include paths
+  add_path(at("inc"));
+  add_file(at("src/main.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(query_relative(at("src/main.cpp")), (strings_t{"src/b.h", "inc/c.h", "inc/e.h"}));
+}
+
+TEST_F(CppDepsTest, IncludePathsAreTriedInOrder) {
+  write("main.cpp", "#include <x.h>\n#include <y.h>\n#include <missing.h>\n");
+  write("one/x.h", "");
+  write("two/x.h", "");
+  write("two/y.h", "");
+  write("one/y.h/keep", "");  // a directory is no candidate
+  EXPECT_EQ(call("cpp_add_include_path", {strings_t{at("one"), at("two") + "/"}}), "");
+  add_file(at("main.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(query_relative(at("main.cpp")), (strings_t{"one/x.h", "two/y.h"}));
+}
+
+TEST_F(CppDepsTest, ClosureListsDirectIncludesFirstThenBreadthFirstEachOnce) {
+  write("a.cpp", "#include \"b.h\"\n#include \"b.h\"\n#include \"d.h\"\n");
+  write("b.h", "#include \"c.h\"\n");
+  write("c.h", "#include \"d.h\"\n#include \"e.h\"\n");
+  write("d.h", "");
+  write("e.h", "");
+  add_file(at("a.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  strings_t expected{"b.h", "d.h", "c.h", "e.h"};
+  EXPECT_EQ(query_relative(at("a.cpp")), expected);
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(query_relative(at("a.cpp")), expected);
+  EXPECT_EQ(query_relative(at("c.h")), (strings_t{"d.h", "e.h"}));
+}
+
+TEST_F(CppDepsTest, HeaderCyclesListTheFileItself) {
+  write("a.h", "#include \"b.h\"\n");
+  write("b.h", "#include \"a.h\"\n");
+  write("self.h", "#include \"self.h\"\n");
+  add_file(at("a.h"));
+  add_file(at("self.h"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(query_relative(at("a.h")), (strings_t{"b.h", "a.h"}));
+  EXPECT_EQ(query_relative(at("self.h")), strings_t{"self.h"});
+}
+
+TEST_F(CppDepsTest, NamesTakeTheSlashFormAndKeepTheirCase) {
+  write("Src/Main.cpp", "#include <sub\\Part.h>\n");
+  write("inc/sub/Part.h", "");
+  add_path(at("inc"));
+  add_file(at("Src\\Main.cpp"));
+  add_file(at("Src/Main.cpp"));  // the same file
+  EXPECT_EQ(run_analyzer(), "");
+  strings_t expected{at("inc/sub/Part.h")};
+  EXPECT_EQ(query(at("Src/Main.cpp")), expected);
+  EXPECT_EQ(query(at("Src\\Main.cpp")), expected);
+  EXPECT_TRUE(query(at("src/main.cpp")).empty());
+}
+
+TEST_F(CppDepsTest, UnopenableFileStopsTheWalk) {
+  write("later.cpp", "#include \"b.h\"\n");
+  write("b.h", "");
+  fs::create_directories(at("folder.cpp"));
+  add_file(at("missing.cpp"));
+  add_file(at("later.cpp"));
+  EXPECT_EQ(run_analyzer(), "low-level error");
+  EXPECT_EQ(err_, "cannot open file: " + at("missing.cpp") + ": No such file or directory\n");
+  EXPECT_TRUE(query(at("later.cpp")).empty());
+
+  cpp_reset();
+  add_file(at("folder.cpp"));
+  EXPECT_EQ(run_analyzer(), "low-level error");
+  EXPECT_EQ(err_, "cannot open file: " + at("folder.cpp") + ": Is a directory\n");
+}
+
+TEST_F(CppDepsTest, QueriesNeverCreateRecords) {
+  write("a.cpp", "#include \"b.h\"\n");
+  write("b.h", "");
+  add_file(at("a.cpp"));
+  EXPECT_TRUE(query(at("a.cpp")).empty());  // not analysed yet
+  EXPECT_TRUE(query(at("unknown.cpp")).empty());
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(err_, "");  // unknown.cpp was not added to the walk
+  EXPECT_EQ(query_relative(at("a.cpp")), strings_t{"b.h"});
+}
+
+TEST_F(CppDepsTest, RelativeNamesResolveFromTheWorkingDirectory) {
+  write("main.cpp", "#include \"local.h\"\n#include <lib.h>\n");
+  write("local.h", "");
+  write("lib.h", "");
+  fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  add_file("main.cpp");
+  add_path("");  // the working directory itself
+  EXPECT_EQ(run_analyzer(), "");
+  strings_t found = query("main.cpp");
+  fs::current_path(previous);
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(found, (strings_t{"local.h", "lib.h"}));
+}
+
+}  // namespace
+}  // namespace zelkc

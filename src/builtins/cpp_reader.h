@@ -1,0 +1,65 @@
+// The include analyser's scanner: cpp_reader_t (block-buffered input with one character of
+// push-back) and the scan of one file for #include lines. Resolving the names found is the
+// caller's (cpp_deps.cpp); no exception leaves this unit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "core/string.h"
+
+namespace zelkc {
+
+// The analyser's internal exception, thrown by value and caught by reference, never beyond
+// cpp_reader.cpp.
+struct excp_t {
+  int32_t code;
+};
+constexpr int32_t excp_not_include = 1;  // the directive after '#' is not an include
+constexpr int32_t excp_empty_name = 2;   // an include directive with an empty file name
+constexpr int32_t excp_line_ended = 3;   // the line ended inside a directive
+constexpr int32_t excp_end_of_file = 4;
+constexpr int32_t excp_cannot_open = 5;  // a file to be analysed cannot be opened
+
+class cpp_reader_t {
+ public:
+  static constexpr uint32_t buffer_size = 65536;
+
+  // Borrows the stream; the caller closes it.
+  explicit cpp_reader_t(FILE* stream);
+  cpp_reader_t(const cpp_reader_t&) = delete;
+  cpp_reader_t& operator=(const cpp_reader_t&) = delete;
+
+  // The next byte; throws excp_t{excp_end_of_file} once the stream has nothing more (a read
+  // error counts as the end).
+  int get() {
+    if (position_ == count_) refill();
+    return static_cast<unsigned char>(buffer_[position_++]);
+  }
+  // Steps back over the byte just read.
+  void unget() { --position_; }
+
+ private:
+  void refill();
+
+  FILE* stream_;
+  std::unique_ptr<char[]> buffer_;
+  uint32_t count_ = 0;
+  uint32_t position_ = 0;
+};
+
+// Receives each include name as it is found, in file order.
+class cpp_include_sink_t {
+ public:
+  virtual ~cpp_include_sink_t() = default;
+  // angle: written as <name>, else as "name". Must not throw.
+  virtual void on_include(bool angle, const string_t& name) = 0;
+};
+
+// Scans the file for include lines and hands their names to the sink. Returns 0, or
+// excp_cannot_open after printing "cannot open file: ..." when the file cannot be opened or
+// is a directory.
+[[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
+
+}  // namespace zelkc

@@ -1,0 +1,207 @@
+// The four sys_find_ built-ins: names from platform().list_dir (sorted by name), selected and
+// excluded with wildcard_mask_t. Tree searches list a directory's subtrees before its own
+// entries and never descend through a symbolic link below the start path, so link cycles
+// cannot loop.
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "builtins/families.h"
+#include "builtins/path_names.h"
+#include "builtins/wildcard_mask.h"
+#include "engine/builtin.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+namespace {
+
+using mask_list_t = std::vector<wildcard_mask_t>;
+using entries_t = std::vector<dir_entry_t>;
+
+constexpr const char* every_name = "*.*";
+
+// The directory prefix of a search: the start path ending with a separator ("/" for none).
+std::string directory_prefix(const string_t& start_path) {
+  return std::string(with_ending_slash(start_path).view());
+}
+
+mask_list_t compile_all(const string_list_t& patterns, bool fold_case, bool add_slash) {
+  mask_list_t masks(patterns.count());
+  for (uint32_t i = 0; i < patterns.count(); ++i) {
+    const string_t& p = patterns.at(i);
+    masks[i].compile((add_slash ? with_ending_slash(p) : p).c_str(), fold_case);
+  }
+  return masks;
+}
+
+bool any_matches(const mask_list_t& masks, const char* text) {
+  for (const wildcard_mask_t& m : masks) {
+    if (m.match(text)) return true;
+  }
+  return false;
+}
+
+// A directory that cannot be listed contributes nothing, without a message.
+entries_t list_or_nothing(const std::string& dir) {
+  entries_t entries;
+  if (platform().list_dir(dir, entries) != 0) entries.clear();
+  return entries;
+}
+
+// Appends the plain files of the directory prefix dir that each mask selects, mask by mask
+// (a file two masks select is listed twice). A mask with a directory part ("sub/*.c") looks
+// into that directory below dir, as the directory search of the original platform did.
+void collect_files(const std::string& dir, const entries_t& listing, const string_list_t& masks,
+                   const mask_list_t& exclude_files, string_list_t& out) {
+  for (const string_t& mask_text : masks) {
+    const std::string mask(mask_text.view());
+    const size_t slash = mask.rfind('/');
+    std::string where = dir;
+    std::string name_mask = mask;
+    entries_t sub_listing;
+    const entries_t* entries = &listing;
+    if (slash != std::string::npos) {
+      where += mask.substr(0, slash + 1);
+      name_mask = mask.substr(slash + 1);
+      sub_listing = list_or_nothing(where);
+      entries = &sub_listing;
+    }
+    wildcard_mask_t selector;
+    selector.compile(name_mask.c_str());
+    const bool select_all = name_mask == every_name;
+    for (const dir_entry_t& e : *entries) {
+      if (e.is_dir || (!select_all && !selector.match(e.name.c_str()))) continue;
+      const std::string candidate = where + e.name;
+      if (!any_matches(exclude_files, candidate.c_str())) out.append_copy(candidate.c_str());
+    }
+  }
+}
+
+// Subdirectories to descend into: links are reported like any directory but never entered.
+bool descends_into(const dir_entry_t& e) { return e.is_dir && !e.is_link; }
+
+void visit_files(const std::string& dir, const string_list_t& masks,
+                 const mask_list_t& exclude_dirs, const mask_list_t& exclude_files,
+                 string_list_t& out) {
+  if (any_matches(exclude_dirs, dir.c_str())) return;
+  const entries_t listing = list_or_nothing(dir);
+  for (const dir_entry_t& e : listing) {
+    if (descends_into(e)) visit_files(dir + e.name + "/", masks, exclude_dirs, exclude_files, out);
+  }
+  collect_files(dir, listing, masks, exclude_files, out);
+}
+
+void visit_directories(const std::string& dir, const mask_list_t& masks,
+                       const mask_list_t& exclude_dirs, const mask_list_t& exclude_items,
+                       string_list_t& out) {
+  if (any_matches(exclude_dirs, dir.c_str())) return;
+  const entries_t listing = list_or_nothing(dir);
+  string_list_t found;
+  for (const dir_entry_t& e : listing) {
+    if (!e.is_dir) continue;
+    const std::string path = dir + e.name;
+    if (any_matches(masks, e.name.c_str()) && !any_matches(exclude_items, path.c_str())) {
+      found.append_copy(path.c_str());
+    }
+    if (descends_into(e)) visit_directories(path + "/", masks, exclude_dirs, exclude_items, out);
+  }
+  out.append_all(found);
+}
+
+void sys_find_files(const builtin_args_t& args, builtin_result_t& result) {
+  const std::string dir = directory_prefix(arg_string(args, 0));
+  const string_list_t masks = arg_list(args, 1);
+  if (masks.empty()) return;
+  const mask_list_t exclude_files = compile_all(arg_list(args, 2), false, false);
+  collect_files(dir, list_or_nothing(dir), masks, exclude_files, *result.list);
+}
+
+void sys_find_files_subdir(const builtin_args_t& args, builtin_result_t& result) {
+  const std::string dir = directory_prefix(arg_string(args, 0));
+  const string_list_t masks = arg_list(args, 1);
+  if (masks.empty()) return;
+  const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), false, true);
+  const mask_list_t exclude_files = compile_all(arg_list(args, 3), false, false);
+  visit_files(dir, masks, exclude_dirs, exclude_files, *result.list);
+}
+
+// The directory searches match their masks against the bare name, lower-cased (their masks
+// fold the case of every text they match), so "*.*" selects only names that hold a dot there.
+void sys_find_directories(const builtin_args_t& args, builtin_result_t& result) {
+  const std::string dir = directory_prefix(arg_string(args, 0));
+  const string_list_t mask_texts = arg_list(args, 1);
+  if (mask_texts.empty()) return;
+  const mask_list_t masks = compile_all(mask_texts, true, false);
+  const mask_list_t exclude_items = compile_all(arg_list(args, 2), true, false);
+  for (const dir_entry_t& e : list_or_nothing(dir)) {
+    if (!e.is_dir) continue;
+    const std::string path = dir + e.name;
+    if (any_matches(masks, e.name.c_str()) && !any_matches(exclude_items, path.c_str())) {
+      result.list->append_copy(path.c_str());
+    }
+  }
+}
+
+void sys_find_directories_subdir(const builtin_args_t& args, builtin_result_t& result) {
+  const std::string dir = directory_prefix(arg_string(args, 0));
+  const string_list_t mask_texts = arg_list(args, 1);
+  if (mask_texts.empty()) return;
+  const mask_list_t masks = compile_all(mask_texts, true, false);
+  const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), true, true);
+  const mask_list_t exclude_items = compile_all(arg_list(args, 3), true, false);
+  visit_directories(dir, masks, exclude_dirs, exclude_items, *result.list);
+}
+
+// clang-format off
+constexpr const char* masks_text =
+  "list of mask for searching. Only wildcard characters '?' and '*' allowed";
+constexpr const char* exclude_files_text =
+  "list of files to be excluded from result list (only wildcard characters '?' and '*' allowed)";
+constexpr const char* exclude_items_text =
+  "list of directories to be excluded from result list (only wildcard characters '?' and '*' "
+  "allowed)";
+constexpr const char* exclude_dirs_text = "list of directories to be excluded from searching";
+
+constexpr builtin_param_t find_directories_params[] = {
+  {"start_path", type_string, "path to search in"},
+  {"masks", type_string_list, masks_text},
+  {"exclude_items", type_string_list, exclude_items_text}, {}};
+constexpr builtin_param_t find_directories_subdir_params[] = {
+  {"start_path", type_string, "path for start search from"},
+  {"masks", type_string_list, masks_text},
+  {"exclude_dirs", type_string_list, exclude_dirs_text},
+  {"exclude_items", type_string_list, exclude_items_text}, {}};
+constexpr builtin_param_t find_files_params[] = {
+  {"start_path", type_string, "path to search in"},
+  {"masks", type_string_list, masks_text},
+  {"exclude_files", type_string_list, exclude_files_text}, {}};
+constexpr builtin_param_t find_files_subdir_params[] = {
+  {"start_path", type_string, "path for start search from"},
+  {"masks", type_string_list, masks_text},
+  {"exclude_dirs", type_string_list, exclude_dirs_text},
+  {"exclude_files", type_string_list, exclude_files_text}, {}};
+
+constexpr builtin_func_t file_search_records[] = {
+  {"sys_find_directories", sys_find_directories, type_string_list, find_directories_params,
+   "performs search for directories by specified mask in specified directory (wihtout its "
+   "subdirectories). Returns list of names found"},
+  {"sys_find_directories_subdir", sys_find_directories_subdir, type_string_list,
+   find_directories_subdir_params,
+   "performs search for directories by specified mask from specified directory and all its "
+   "subdirectories. Returns list of names found"},
+  {"sys_find_files", sys_find_files, type_string_list, find_files_params,
+   "performs search for files by specified mask in specified directory (wihtout its "
+   "subdirectories). Returns list of names found"},
+  {"sys_find_files_subdir", sys_find_files_subdir, type_string_list, find_files_subdir_params,
+   "performs search for files by specified mask from specified directory and all its "
+   "subdirectories. Returns list of names found"},
+};
+// clang-format on
+static_assert(std::size(file_search_records) == 4);
+
+}  // namespace
+
+std::span<const builtin_func_t> file_search_functions() { return file_search_records; }
+
+}  // namespace zelkc

@@ -1,0 +1,164 @@
+// Tests of the io_ built-ins: descriptors and their numbering, open/create modes, the error
+// texts and messages, write failures, and io_reset completing files left open.
+#include "builtins/io.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "builtins/families.h"
+#include "core/diag.h"
+#include "engine/expr_nodes.h"
+
+namespace zelkc {
+namespace {
+
+// Calls a handler with string arguments and returns its text result.
+std::string call(builtin_handler_t handler, std::initializer_list<std::string> args) {
+  builtin_args_t nodes;
+  for (const std::string& a : args) nodes.append(new string_node_t(string_t(a)));
+  string_t text("stale");
+  builtin_result_t result;
+  result.text = &text;
+  handler(nodes, result);
+  for (expr_node_t* n : nodes) delete n;
+  return text.c_str();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+int number_of(const std::string& descriptor) {
+  EXPECT_EQ(descriptor.rfind("io_file:", 0), 0u) << descriptor;
+  return std::atoi(descriptor.c_str() + 8);
+}
+
+class IoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelkc_io_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    io_reset();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+TEST_F(IoTest, DescriptorsAreNeverHandedOutTwice) {
+  scoped_diag_capture_t capture;
+  std::string first = call(io_file_create, {path("a")});
+  int n = number_of(first);
+  EXPECT_GT(n, 0);
+  EXPECT_EQ(call(io_file_open, {path("b")}), "io_file:" + std::to_string(n + 1));
+  EXPECT_EQ(call(io_file_close, {first}), "");
+  EXPECT_EQ(call(io_file_open, {path("no/such/dir")}), "");
+  EXPECT_EQ(call(io_file_create, {path("no/such/dir")}), "");
+  // The same name twice gives two independent streams.
+  EXPECT_EQ(call(io_file_open, {path("b")}), "io_file:" + std::to_string(n + 2));
+  EXPECT_EQ(io_open_file_count(), 2u);
+  EXPECT_EQ(std::string(capture.text()), "io_file_open: cannot open file '" + path("no/such/dir") +
+                                             "': No such file or directory\n"
+                                             "io_file_create: cannot create file '" +
+                                             path("no/such/dir") +
+                                             "': No such file or directory\n");
+}
+
+TEST_F(IoTest, OpenAppendsAndCreateTruncates) {
+  write_file(path("old"), "old\n");
+  write_file(path("trunc"), "gone");
+  std::string d1 = call(io_file_open, {path("old")});
+  std::string d2 = call(io_file_create, {path("trunc")});
+  std::string d3 = call(io_file_open, {path("fresh")});
+  EXPECT_EQ(read_file(path("trunc")), "");
+  EXPECT_EQ(read_file(path("fresh")), "");
+  EXPECT_EQ(call(io_print_file, {d1, "new"}), "");
+  EXPECT_EQ(call(io_print_file, {d1, "er"}), "");
+  EXPECT_EQ(call(io_print_file, {d2, "x"}), "");
+  for (const std::string& d : {d1, d2, d3}) EXPECT_EQ(call(io_file_close, {d}), "");
+  EXPECT_EQ(read_file(path("old")), "old\nnewer");
+  EXPECT_EQ(read_file(path("trunc")), "x");
+  EXPECT_EQ(read_file(path("fresh")), "");
+}
+
+TEST_F(IoTest, UnknownDescriptorsAreReported) {
+  std::string d = call(io_file_create, {path("a")});
+  EXPECT_EQ(call(io_file_close, {d}), "");
+  // Matched as whole texts only.
+  std::string padded = d + " ";
+  std::string upper = "IO_FILE:" + d.substr(8);
+  scoped_diag_capture_t capture;
+  EXPECT_EQ(call(io_file_close, {d}), "invalid file descriptor");
+  EXPECT_EQ(call(io_print_file, {"", "text"}), "invalid file descriptor");
+  EXPECT_EQ(call(io_print_file, {padded, "text"}), "invalid file descriptor");
+  EXPECT_EQ(call(io_file_close, {upper}), "invalid file descriptor");
+  EXPECT_EQ(std::string(capture.text()), "io_file_close: invalid file descriptor: '" + d +
+                                             "'\n"
+                                             "io_print: invalid file descriptor: ''\n"
+                                             "io_print: invalid file descriptor: '" +
+                                             padded +
+                                             "'\n"
+                                             "io_file_close: invalid file descriptor: '" +
+                                             upper + "'\n");
+}
+
+TEST_F(IoTest, PrintsToTheStandardStreamsWithoutLineEnds) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(call(io_print, {"abc"}), "");
+  EXPECT_EQ(call(io_print, {"def"}), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abcdef");
+  scoped_diag_capture_t capture;
+  EXPECT_EQ(call(io_print_err, {"e%s1"}), "");
+  EXPECT_EQ(call(io_print_err, {"2\n"}), "");
+  EXPECT_STREQ(capture.text(), "e%s12\n");
+}
+
+TEST_F(IoTest, ResetCompletesFilesLeftOpen) {
+  std::string big(100000, 'z');
+  std::string d1 = call(io_file_create, {path("a")});
+  std::string d2 = call(io_file_create, {path("b")});
+  EXPECT_EQ(call(io_print_file, {d1, big}), "");
+  EXPECT_EQ(call(io_print_file, {d2, "tail"}), "");
+  io_reset();
+  EXPECT_EQ(io_open_file_count(), 0u);
+  EXPECT_EQ(read_file(path("a")), big);
+  EXPECT_EQ(read_file(path("b")), "tail");
+  // The counter goes on after a reset.
+  std::string d3 = call(io_file_create, {path("c")});
+  EXPECT_EQ(number_of(d3), number_of(d2) + 1);
+}
+
+TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
+  std::string d = call(io_file_open, {"/dev/full"});
+  ASSERT_FALSE(d.empty());
+  scoped_diag_capture_t capture;
+  // Larger than any stdio buffer, so the write reaches the device.
+  EXPECT_EQ(call(io_print_file, {d, std::string(100000, 'x')}),
+            "io_print: No space left on device");
+  EXPECT_EQ(call(io_print_file, {d, "y"}), "") << "a buffered write fails only when flushed";
+  EXPECT_EQ(call(io_file_close, {d}), "io_file_close: No space left on device");
+  EXPECT_EQ(io_open_file_count(), 0u);
+  EXPECT_STREQ(capture.text(), "");
+}
+
+}  // namespace
+}  // namespace zelkc

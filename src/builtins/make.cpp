@@ -1,0 +1,315 @@
+// The make_ family: the node table, the timestamp-driven build and the tree listing. Build
+// commands run through run_command (command_runner.h); files are examined through platform().
+#include "builtins/make.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "builtins/command_runner.h"
+#include "builtins/families.h"
+#include "core/diag.h"
+#include "engine/builtin.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+namespace {
+
+// The node table. Nothing observes its order, so a hash index keyed by each record's own
+// name (stable: a record never moves and its name never changes) gives constant-time lookup
+// and insertion however many nodes a generated script defines.
+struct node_table_t {
+  std::unordered_map<std::string_view, std::unique_ptr<make_node_t>> nodes;
+  node_table_t() { nodes.reserve(512); }
+};
+
+node_table_t& table() {
+  static node_table_t t;
+  return t;
+}
+
+// One node on the current dependence path of a build.
+struct build_frame_t {
+  make_node_t* node;
+  uint32_t next_dep = 0;
+  bool exists = false;
+  bool needs_build = false;
+  file_time_t time;
+};
+
+// Step 1 of a node's build: examine its file. False (after the message) when the node can
+// never be made: no file, nothing to build it from, nothing to build it with.
+bool start_frame(make_node_t& node, build_frame_t& frame) {
+  frame.node = &node;
+  file_info_t info;
+  if (platform().stat(node.name.c_str(), info) == 0) {
+    frame.exists = true;
+    frame.time = info.mtime;
+    return true;
+  }
+  if (node.dependences.count() != 0 || node.build_cmds.count() != 0) {
+    frame.needs_build = true;
+    return true;
+  }
+  diag("%s: not exits, has no dependents, has no build commands\n", node.name.c_str());
+  return false;
+}
+
+// Steps 3 to 5, once every dependence is up to date.
+make_outcome_t finish_frame(build_frame_t& frame) {
+  if (!frame.needs_build) return make_outcome_t::up_to_date;
+  make_node_t& node = *frame.node;
+  for (const string_t& command : node.build_cmds) {
+    std::printf("%s\n", command.c_str());
+    int32_t status = run_command(command.c_str());
+    if (status != 0) {
+      diag("WARNING: \"%s\": return code %d\n", command.c_str(), status);
+      (void)platform().remove_file(node.name.c_str());
+      stop_if_interrupted(status);
+      return make_outcome_t::failed;
+    }
+  }
+  frame.time = platform().now();
+  return make_outcome_t::rebuilt;
+}
+
+// Clears the marks of every node still on the path after a failure.
+void unwind(std::vector<build_frame_t>& stack) {
+  for (build_frame_t& f : stack) f.node->in_progress = 0;
+  stack.clear();
+}
+
+void make_define_one(const string_t& name, const string_list_t& dependences,
+                     const string_list_t& build_cmds) {
+  make_node_t& node = make_find_or_insert(name);
+  node.dependences.clear_slots();
+  for (const string_t& dep : dependences) node.dependences.append(&make_find_or_insert(dep));
+  node.build_cmds.assign(build_cmds);
+}
+
+void make_define_node(const builtin_args_t& args, builtin_result_t& result) {
+  make_define_one(arg_string(args, 0), arg_list(args, 1), arg_list(args, 2));
+  result.text->clear();
+}
+
+void make_define_node_list(const builtin_args_t& args, builtin_result_t& result) {
+  string_list_t nodes = arg_list(args, 0);
+  string_list_t dependences = arg_list(args, 1);
+  string_list_t build_cmds = arg_list(args, 2);
+  for (const string_t& name : nodes) make_define_one(name, dependences, build_cmds);
+  result.text->clear();
+}
+
+void make_build_node(const builtin_args_t& args, builtin_result_t& result) {
+  string_t name = arg_string(args, 0);
+  make_node_t* node = make_find(name);
+  if (node == nullptr) {
+    diag("make_build_node: %s: node not found\n", name.c_str());
+    *result.text = "node not found";
+    return;
+  }
+  if (make_build(*node) == make_outcome_t::failed) {
+    diag("make_build_node: %s: build failed\n", name.c_str());
+    *result.text = "build failed";
+    return;
+  }
+  result.text->clear();
+}
+
+void make_is_node_exists(const builtin_args_t& args, builtin_result_t& result) {
+  if (make_find(arg_string(args, 0)) != nullptr) {
+    *result.text = "true";
+  } else {
+    result.text->clear();
+  }
+}
+
+void make_query_node_dependences(const builtin_args_t& args, builtin_result_t& result) {
+  string_t name = arg_string(args, 0);
+  const make_node_t* node = make_find(name);
+  if (node == nullptr) {
+    diag("make_query_node_dependences: %s: node not found\n", name.c_str());
+    return;
+  }
+  for (const make_node_t* dep : node->dependences) result.list->append_copy(dep->name);
+}
+
+void make_query_node_build_cmds(const builtin_args_t& args, builtin_result_t& result) {
+  string_t name = arg_string(args, 0);
+  const make_node_t* node = make_find(name);
+  if (node == nullptr) {
+    diag("make_query_node_build_cmds: %s: node not found\n", name.c_str());
+    return;
+  }
+  result.list->append_all(node->build_cmds);
+}
+
+void make_print_tree_from(const builtin_args_t& args, builtin_result_t& result) {
+  string_t name = arg_string(args, 0);
+  make_node_t* node = make_find(name);
+  if (node == nullptr) {
+    diag("make_print_tree_from: %s: node not found\n", name.c_str());
+    *result.text = "node not found";
+    return;
+  }
+  if (make_print_tree(*node)) {
+    result.text->clear();
+  } else {
+    *result.text = "cyclic dependences";
+  }
+}
+
+}  // namespace
+
+make_node_t& make_find_or_insert(const string_t& name) {
+  auto& nodes = table().nodes;
+  auto found = nodes.find(name.view());
+  if (found != nodes.end()) return *found->second;
+  auto node = std::make_unique<make_node_t>();
+  node->name = name;
+  make_node_t& record = *node;
+  nodes.emplace(record.name.view(), std::move(node));
+  return record;
+}
+
+make_node_t* make_find(const string_t& name) {
+  auto& nodes = table().nodes;
+  auto found = nodes.find(name.view());
+  return found == nodes.end() ? nullptr : found->second.get();
+}
+
+uint32_t make_node_count() { return to_u32(table().nodes.size()); }
+
+// The recursive build of the engine, unrolled: the stack holds the current dependence path,
+// and every node on it carries its in-progress mark, so meeting a marked node is a cycle.
+make_outcome_t make_build(make_node_t& root) {
+  std::vector<build_frame_t> stack;
+  build_frame_t first{};
+  root.in_progress = 1;
+  if (!start_frame(root, first)) {
+    root.in_progress = 0;
+    return make_outcome_t::failed;
+  }
+  stack.push_back(first);
+  for (;;) {
+    build_frame_t& top = stack.back();
+    if (top.next_dep < top.node->dependences.count()) {
+      make_node_t& dep = *top.node->dependences[top.next_dep++];
+      if (dep.in_progress != 0) {
+        diag("%s: cyclic dependences\n", dep.name.c_str());
+        unwind(stack);
+        return make_outcome_t::failed;
+      }
+      build_frame_t child{};
+      dep.in_progress = 1;
+      if (!start_frame(dep, child)) {
+        dep.in_progress = 0;
+        unwind(stack);
+        return make_outcome_t::failed;
+      }
+      stack.push_back(child);
+      continue;
+    }
+    make_outcome_t outcome = finish_frame(top);
+    build_frame_t done = top;
+    done.node->in_progress = 0;
+    stack.pop_back();
+    if (outcome == make_outcome_t::failed) {
+      unwind(stack);
+      return outcome;
+    }
+    if (stack.empty()) return outcome;
+    build_frame_t& parent = stack.back();
+    // Equal times leave the parent alone: only a strictly newer dependence is news.
+    if (outcome == make_outcome_t::rebuilt || (parent.exists && done.time > parent.time)) {
+      parent.needs_build = true;
+    }
+  }
+}
+
+// The recursive listing, unrolled the same way.
+bool make_print_tree(make_node_t& root) {
+  struct print_frame_t {
+    make_node_t* node;
+    uint32_t next_dep;
+  };
+  std::vector<print_frame_t> stack;
+  // Visits one node: false on a cycle, true otherwise; pushes it when its children follow.
+  auto visit = [&stack](make_node_t& node) {
+    if (node.in_progress != 0) {
+      diag("%s: cyclic dependences\n", node.name.c_str());
+      return false;
+    }
+    if (node.dependences.count() == 0 && node.build_cmds.count() == 0) return true;
+    node.in_progress = 1;
+    std::printf("%s:", node.name.c_str());
+    for (const make_node_t* dep : node.dependences) std::printf("\\\n\t%s", dep->name.c_str());
+    for (const string_t& command : node.build_cmds) std::printf("\n\t%s", command.c_str());
+    std::printf("\n\n");
+    stack.push_back({&node, 0});
+    return true;
+  };
+  bool ok = visit(root);
+  while (ok && !stack.empty()) {
+    print_frame_t& top = stack.back();
+    if (top.next_dep < top.node->dependences.count()) {
+      ok = visit(*top.node->dependences[top.next_dep++]);
+    } else {
+      top.node->in_progress = 0;
+      stack.pop_back();
+    }
+  }
+  for (print_frame_t& f : stack) f.node->in_progress = 0;
+  return ok;
+}
+
+void make_reset() { table().nodes.clear(); }
+
+namespace {
+
+constexpr builtin_param_t node_param[] = {{"node", type_string, nullptr}, {nullptr, 0, nullptr}};
+constexpr builtin_param_t build_node_params[] = {
+    {"node", type_string, "identifier of node to build"}, {nullptr, 0, nullptr}};
+constexpr builtin_param_t find_node_params[] = {{"node", type_string, "identifier of node to find"},
+                                                {nullptr, 0, nullptr}};
+constexpr builtin_param_t define_node_params[] = {
+    {"node", type_string, "node identifier"},
+    {"dependences", type_string_list, "dependences list"},
+    {"build_cmds", type_string_list, "list of command to build node"},
+    {nullptr, 0, nullptr}};
+constexpr builtin_param_t define_nodes_params[] = {
+    {"nodes", type_string_list, "list of node identifiers"},
+    {"dependences", type_string_list, "dependences list (same for each node)"},
+    {"build_cmds", type_string_list, "list of command to build node each node"},
+    {nullptr, 0, nullptr}};
+
+// clang-format off
+constexpr builtin_func_t make_function_table[] = {
+  {"make_build_node", make_build_node, type_string, build_node_params,
+   "starts build process for specified node. Returns 'empty' on success"},
+  {"make_define_node", make_define_node, type_string, define_node_params,
+   "defines specified node. Returns 'empty'"},
+  {"make_define_node", make_define_node_list, type_string, define_nodes_params,
+   "defines some nodes with identical dependences lists and build commands. Returns 'empty'"},
+  {"make_is_node_exists", make_is_node_exists, type_string, find_node_params,
+   "searches node by name. Returns \"true\" if node found or 'empty' otherwise"},
+  {"make_print_tree_from", make_print_tree_from, type_string, node_param,
+   "prints dependences tree and build commands for each dependent node from specified node"},
+  {"make_query_node_build_cmds", make_query_node_build_cmds, type_string_list, node_param,
+   "returns list of commands for node building"},
+  {"make_query_node_dependences", make_query_node_dependences, type_string_list, node_param,
+   "returns list of node dependences"},
+};
+// clang-format on
+static_assert(std::size(make_function_table) == 7);
+
+}  // namespace
+
+std::span<const builtin_func_t> make_functions() { return make_function_table; }
+
+}  // namespace zelkc

@@ -1,0 +1,263 @@
+// Tests of the make engine against the fake platform: what runs, when, and what is reported.
+#include "builtins/make.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "builtins/families.h"
+#include "builtins/make_test_util.h"
+#include "core/diag.h"
+#include "platform/fake_platform.h"
+
+namespace zelkc {
+namespace {
+
+using testing_support::call_builtin;
+using strings_t = std::vector<std::string>;
+
+class MakeTest : public ::testing::Test {
+ protected:
+  MakeTest() : override_(fake_) {}
+  ~MakeTest() override { make_reset(); }
+
+  void define(const std::string& node, strings_t deps, strings_t cmds) {
+    EXPECT_EQ(call_builtin(make_functions(), "make_define_node", {node, deps, cmds}).text, "");
+  }
+  // Builds the node; returns the result text, with stdout and stderr in out_ and err_.
+  std::string build(const std::string& node) { return run("make_build_node", node); }
+  std::string print(const std::string& node) { return run("make_print_tree_from", node); }
+
+  std::string run(const char* builtin, const std::string& node) {
+    scoped_diag_capture_t capture;
+    ::testing::internal::CaptureStdout();
+    std::string result = call_builtin(make_functions(), builtin, {node}).text;
+    out_ = ::testing::internal::GetCapturedStdout();
+    err_ = capture.text();
+    return result;
+  }
+
+  // A command that creates the file it builds, at the current fake time.
+  void creates(const std::string& command, const std::string& file) {
+    fake_.set_effect(command, [file](fake_platform_t& f) { f.add_file(file); });
+  }
+
+  fake_platform_t fake_;
+  scoped_platform_override_t override_;
+  std::string out_, err_;
+};
+
+TEST_F(MakeTest, ExistingFileWithoutDependencesRunsNothing) {
+  fake_.add_file("a.o");
+  define("a.o", {}, {"cc -c a.c"});
+  EXPECT_EQ(build("a.o"), "");
+  EXPECT_TRUE(fake_.commands_run().empty());
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(MakeTest, MissingFileRunsEveryCommandWithEcho) {
+  define("app", {}, {"step one", "step two"});
+  EXPECT_EQ(build("app"), "");
+  EXPECT_EQ(fake_.commands_run(), (strings_t{"step one", "step two"}));
+  EXPECT_EQ(out_, "step one\nstep two\n");
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(MakeTest, RebuildsOnlyWhenADependenceIsStrictlyNewer) {
+  struct case_t {
+    const char* label;
+    file_time_t target, source;
+    bool rebuilds;
+  };
+  const case_t cases[] = {
+      {"older target", {100, 0}, {200, 0}, true},
+      {"equal times", {100, 5}, {100, 5}, false},
+      {"newer within the same second", {100, 5}, {100, 6}, true},
+      {"newer target", {200, 0}, {100, 999999999}, false},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.label);
+    fake_.clear_commands();
+    fake_.add_file("a.o", "", c.target);
+    fake_.add_file("a.c", "", c.source);
+    define("a.o", {"a.c"}, {"cc -c a.c"});
+    EXPECT_EQ(build("a.o"), "");
+    EXPECT_EQ(fake_.commands_run(), c.rebuilds ? strings_t{"cc -c a.c"} : strings_t{});
+  }
+}
+
+TEST_F(MakeTest, RebuiltDependenceRebuildsItsDependents) {
+  // app is newer than lib, but lib has no file and only a dependence: it always comes out
+  // rebuilt, and that rebuilds app.
+  fake_.add_file("src", "", {100, 0});
+  fake_.add_file("app", "", {300, 0});
+  define("app", {"lib"}, {"link"});
+  define("lib", {"src"}, {});
+  EXPECT_EQ(build("app"), "");
+  EXPECT_EQ(fake_.commands_run(), strings_t{"link"});
+}
+
+TEST_F(MakeTest, UndefinedMissingDependenceFailsTheBuild) {
+  define("a.o", {"a.c", "b.c"}, {"cc"});
+  fake_.add_file("b.c");
+  EXPECT_EQ(build("a.o"), "build failed");
+  EXPECT_EQ(err_,
+            "a.c: not exits, has no dependents, has no build commands\n"
+            "make_build_node: a.o: build failed\n");
+  EXPECT_TRUE(fake_.commands_run().empty());
+}
+
+TEST_F(MakeTest, CyclesAreReportedOnEveryBuildAndLeaveNoMark) {
+  define("a", {"b"}, {"make a"});
+  define("b", {"a"}, {"make b"});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(build("a"), "build failed");
+    EXPECT_EQ(err_, "a: cyclic dependences\nmake_build_node: a: build failed\n");
+  }
+  EXPECT_EQ(build("b"), "build failed");
+  EXPECT_EQ(err_, "b: cyclic dependences\nmake_build_node: b: build failed\n");
+  EXPECT_EQ(make_find("a")->in_progress, 0);
+  EXPECT_EQ(make_find("b")->in_progress, 0);
+  EXPECT_TRUE(fake_.commands_run().empty());
+
+  define("self", {"self"}, {"x"});
+  EXPECT_EQ(build("self"), "build failed");
+  EXPECT_EQ(err_, "self: cyclic dependences\nmake_build_node: self: build failed\n");
+}
+
+TEST_F(MakeTest, FailingCommandRemovesTargetAndStopsEverything) {
+  fake_.add_file("lib.a", "old", {100, 0});
+  fake_.add_file("src", "", {200, 0});
+  define("app", {"lib.a", "other"}, {"link"});
+  define("lib.a", {"src"}, {"one", "two", "three"});
+  define("other", {}, {"never"});
+  fake_.set_exit_code("two", 3);
+  EXPECT_EQ(build("app"), "build failed");
+  EXPECT_EQ(fake_.commands_run(), (strings_t{"one", "two"}));
+  EXPECT_FALSE(fake_.exists("lib.a"));
+  EXPECT_EQ(out_, "one\ntwo\n");
+  EXPECT_EQ(err_, "WARNING: \"two\": return code 3\nmake_build_node: app: build failed\n");
+}
+
+TEST_F(MakeTest, InterruptedCommandEndsTheRun) {
+  define("a.o", {}, {"cc -c a.c", "after"});
+  fake_.set_exit_code("cc -c a.c", 130);
+  EXPECT_EXIT((void)call_builtin(make_functions(), "make_build_node", {std::string("a.o")}),
+              ::testing::ExitedWithCode(130), "WARNING: \"cc -c a.c\": return code 130\n");
+}
+
+TEST_F(MakeTest, DiamondVisitsTheSharedNodeOnEveryPath) {
+  define("a", {"b", "c"}, {"make a"});
+  define("b", {"d"}, {"make b"});
+  define("c", {"d"}, {"make c"});
+  define("d", {}, {"make d"});
+  EXPECT_EQ(build("a"), "");
+  EXPECT_EQ(fake_.commands_run(), (strings_t{"make d", "make b", "make d", "make c", "make a"}));
+
+  EXPECT_EQ(print("a"), "");
+  EXPECT_EQ(out_,
+            "a:\\\n\tb\\\n\tc\n\tmake a\n\n"
+            "b:\\\n\td\n\tmake b\n\n"
+            "d:\n\tmake d\n\n"
+            "c:\\\n\td\n\tmake c\n\n"
+            "d:\n\tmake d\n\n");
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(MakeTest, CommandThatCreatesItsFileIsUpToDateNextTime) {
+  fake_.add_file("a.c");
+  fake_.tick();
+  define("a.o", {"a.c"}, {"cc"});
+  creates("cc", "a.o");
+  EXPECT_EQ(build("a.o"), "");
+  EXPECT_EQ(build("a.o"), "");
+  EXPECT_EQ(fake_.commands_run(), strings_t{"cc"});
+}
+
+TEST_F(MakeTest, RedefinitionKeepsTheSecondLists) {
+  define("a", {"x", "y"}, {"one"});
+  define("a", {"z", "z"}, {"two", "three"});
+  EXPECT_EQ(call_builtin(make_functions(), "make_query_node_dependences", {"a"}).list,
+            (strings_t{"z", "z"}));
+  EXPECT_EQ(call_builtin(make_functions(), "make_query_node_build_cmds", {"a"}).list,
+            (strings_t{"two", "three"}));
+  EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"x"}).text, "true");
+  EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"X"}).text, "");
+}
+
+TEST_F(MakeTest, DefiningSeveralNodesSharesTheLists) {
+  EXPECT_EQ(call_builtin(make_functions(), "make_define_node",
+                         {strings_t{"a.o", "b.o"}, strings_t{"common.h"}, strings_t{"cc"}})
+                .text,
+            "");
+  for (const char* node : {"a.o", "b.o"}) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(call_builtin(make_functions(), "make_query_node_dependences", {node}).list,
+              strings_t{"common.h"});
+    EXPECT_EQ(call_builtin(make_functions(), "make_query_node_build_cmds", {node}).list,
+              strings_t{"cc"});
+  }
+}
+
+TEST_F(MakeTest, UnknownNodesAreReported) {
+  EXPECT_EQ(build("nope"), "node not found");
+  EXPECT_EQ(err_, "make_build_node: nope: node not found\n");
+  EXPECT_EQ(print("nope"), "node not found");
+  EXPECT_EQ(err_, "make_print_tree_from: nope: node not found\n");
+  {
+    scoped_diag_capture_t capture;
+    EXPECT_TRUE(
+        call_builtin(make_functions(), "make_query_node_dependences", {"nope"}).list.empty());
+    EXPECT_TRUE(
+        call_builtin(make_functions(), "make_query_node_build_cmds", {"nope"}).list.empty());
+    EXPECT_STREQ(capture.text(),
+                 "make_query_node_dependences: nope: node not found\n"
+                 "make_query_node_build_cmds: nope: node not found\n");
+  }
+}
+
+TEST_F(MakeTest, PrintingStopsAtACycle) {
+  define("leaf", {}, {});
+  EXPECT_EQ(print("leaf"), "");
+  EXPECT_EQ(out_, "");
+
+  define("a", {"b"}, {"make a"});
+  define("b", {"a"}, {});
+  EXPECT_EQ(print("a"), "cyclic dependences");
+  EXPECT_EQ(out_, "a:\\\n\tb\n\tmake a\n\nb:\\\n\ta\n\n");
+  EXPECT_EQ(err_, "a: cyclic dependences\n");
+  EXPECT_EQ(make_find("a")->in_progress, 0);
+  EXPECT_EQ(make_find("b")->in_progress, 0);
+}
+
+TEST_F(MakeTest, DeepChainBuildsAndPrintsWithoutRecursion) {
+  constexpr int length = 100000;
+  auto name = [](int i) { return "n" + std::to_string(i); };
+  for (int i = 0; i < length - 1; ++i) define(name(i), {name(i + 1)}, {});
+  fake_.add_file(name(length - 1));
+  EXPECT_EQ(build(name(0)), "");
+  EXPECT_EQ(err_, "");
+  EXPECT_TRUE(fake_.commands_run().empty());
+
+  EXPECT_EQ(print(name(0)), "");
+  EXPECT_EQ(err_, "");
+  std::string expected_head = "n0:\\\n\tn1\n\nn1:\\\n\tn2\n\n";
+  std::string expected_tail = "n99998:\\\n\tn99999\n\n";
+  ASSERT_GT(out_.size(), expected_head.size() + expected_tail.size());
+  EXPECT_EQ(out_.substr(0, expected_head.size()), expected_head);
+  EXPECT_EQ(out_.substr(out_.size() - expected_tail.size()), expected_tail);
+}
+
+TEST_F(MakeTest, ResetEmptiesTheTable) {
+  define("a", {"b"}, {});
+  EXPECT_EQ(make_node_count(), 2u);
+  make_reset();
+  EXPECT_EQ(make_node_count(), 0u);
+  EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"a"}).text, "");
+}
+
+}  // namespace
+}  // namespace zelkc

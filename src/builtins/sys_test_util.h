@@ -1,0 +1,105 @@
+// Test helper for the sys_, str_, utime_ and file-search families: calls a built-in through its
+// record, as a call node does, with literal scalar and list arguments and captured stderr.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/diag.h"
+#include "engine/builtin.h"
+
+namespace zelkc::test {
+
+class arg_node_t : public expr_node_t {
+ public:
+  explicit arg_node_t(std::string text) : is_list_(false) { texts_.push_back(std::move(text)); }
+  explicit arg_node_t(std::vector<std::string> items) : is_list_(true), texts_(std::move(items)) {}
+  bool is_scalar() const override { return !is_list_; }
+  bool is_array() const override { return is_list_; }
+  bool is_empty() const override { return texts_.empty() || texts_[0].empty(); }
+  void get_string(string_t& out) override {
+    if (!is_list_) out = string_t(std::string_view(texts_[0]));
+  }
+  void get_list(string_list_t& out) override {
+    if (!is_list_) return;
+    for (const std::string& t : texts_) out.append_copy(string_t(std::string_view(t)));
+  }
+
+ private:
+  bool is_list_;
+  std::vector<std::string> texts_;
+};
+
+// One argument: a scalar (from a text) or a list (from a braced list of texts).
+struct arg_t {
+  arg_t(const char* text) : node(std::make_unique<arg_node_t>(std::string(text))) {}  // NOLINT
+  arg_t(std::string text) : node(std::make_unique<arg_node_t>(std::move(text))) {}    // NOLINT
+  arg_t(std::initializer_list<const char*> items)                                     // NOLINT
+      : node(std::make_unique<arg_node_t>(std::vector<std::string>(items.begin(), items.end()))) {}
+  static arg_t list(std::vector<std::string> items) { return arg_t(std::move(items)); }
+  std::unique_ptr<arg_node_t> node;
+
+ private:
+  explicit arg_t(std::vector<std::string> items)
+      : node(std::make_unique<arg_node_t>(std::move(items))) {}
+};
+
+struct outcome_t {
+  std::string text;               // string result
+  std::vector<std::string> list;  // string[] result
+  std::string err;                // everything written to the diagnostic sink
+};
+
+// Picks the overload of name whose parameter kinds match the arguments, and runs it. The text
+// result starts out stale, as a call node's does on its second evaluation.
+inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
+                      std::initializer_list<arg_t> args_in) {
+  outcome_t out;
+  builtin_args_t args;
+  for (const arg_t& a : args_in) args.append(a.node.get());
+  const builtin_func_t* chosen = nullptr;
+  for (const builtin_func_t& f : family) {
+    if (std::strcmp(f.name, name) != 0) continue;
+    uint32_t n = 0;
+    bool fits = true;
+    for (; f.params[n].name != nullptr; ++n) {
+      fits =
+          fits && n < args.count() && (f.params[n].type == type_string) == args.at(n)->is_scalar();
+    }
+    if (fits && n == args.count()) {
+      chosen = &f;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    ADD_FAILURE() << "no overload of " << name << " fits";
+    return out;
+  }
+  string_t text("stale");
+  string_list_t list;
+  builtin_result_t result;
+  if (chosen->return_type == type_string) {
+    result.text = &text;
+  } else {
+    result.list = &list;
+  }
+  {
+    scoped_diag_capture_t capture;
+    chosen->handler(args, result);
+    out.err = capture.text();
+  }
+  if (chosen->return_type == type_string) {
+    out.text = std::string(text.view());
+  } else {
+    for (const string_t& s : list) out.list.emplace_back(s.view());
+  }
+  return out;
+}
+
+}  // namespace zelkc::test

@@ -1,0 +1,153 @@
+// The zelkc_ family: the script-argument, command-line, main-file and exit-code stores, and
+// the six built-ins that read them or set the exit code.
+#include "builtins/zelkc.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "builtins/families.h"
+#include "engine/builtin.h"
+
+namespace zelkc {
+
+namespace {
+
+struct stores_t {
+  named_table_t<script_arg_t> args{8};
+  string_list_t cmd_line;
+  string_t main_file;
+  int32_t exit_code = 0;
+};
+
+// Built on first use, so the driver may write into it from anywhere; lives until exit.
+stores_t& stores() {
+  static stores_t s;
+  return s;
+}
+
+script_arg_t* find_arg(const char* name) { return stores().args.find_record(string_t(name)); }
+
+void insert_arg(const char* name, const char* value) {
+  script_arg_t key;
+  key.name = name;
+  key.values.append_copy(value);
+  stores().args.insert_if_absent(key);
+}
+
+void zelkc_set_exit_code(const builtin_args_t& args, builtin_result_t& result) {
+  string_t text = arg_string(args, 0);
+  int32_t code = 0;
+  if (zelkc_parse_exit_code(text.c_str(), code)) {
+    stores().exit_code = code;
+    result.text->clear();
+  } else {
+    *result.text = "zelkc_set_exit_code: cannot parse exit code from: ";
+    result.text->append(text);
+  }
+}
+
+void zelkc_query_cmd_line_args(const builtin_args_t&, builtin_result_t& result) {
+  result.list->append_all(stores().cmd_line);
+}
+
+void zelkc_query_main_file(const builtin_args_t&, builtin_result_t& result) {
+  *result.text = stores().main_file;
+}
+
+void zelkc_arg(const builtin_args_t& args, builtin_result_t& result) {
+  result.text->clear();
+  if (const script_arg_t* a = find_arg(arg_string(args, 0).c_str())) {
+    for (const string_t& v : a->values) result.text->append(v);
+  }
+}
+
+void zelkc_arg_as_array(const builtin_args_t& args, builtin_result_t& result) {
+  if (const script_arg_t* a = find_arg(arg_string(args, 0).c_str())) {
+    result.list->append_all(a->values);
+  }
+}
+
+void zelkc_arg_names(const builtin_args_t&, builtin_result_t& result) {
+  const named_table_t<script_arg_t>& args = stores().args;
+  for (uint32_t i = 0; i < args.count(); ++i) result.list->append_copy(args.at(i).name);
+}
+
+}  // namespace
+
+void zelkc_set_arg(const char* name, const char* value) {
+  if (script_arg_t* a = find_arg(name)) {
+    a->values.clear();
+    a->values.append_copy(value);
+  } else {
+    insert_arg(name, value);
+  }
+}
+
+void zelkc_append_arg(const char* name, const char* value) {
+  if (script_arg_t* a = find_arg(name)) {
+    a->values.append_copy(value);
+  } else {
+    insert_arg(name, value);
+  }
+}
+
+void zelkc_record_cmd_line_word(const char* text) {
+  if (text[0] != '\0') stores().cmd_line.append_copy(text);
+}
+
+void zelkc_set_main_file(const char* name) { stores().main_file = name; }
+
+int32_t zelkc_exit_code() { return stores().exit_code; }
+
+const named_table_t<script_arg_t>& zelkc_script_args() { return stores().args; }
+const string_list_t& zelkc_recorded_cmd_line() { return stores().cmd_line; }
+const string_t& zelkc_main_file() { return stores().main_file; }
+
+bool zelkc_parse_exit_code(const char* text, int32_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+void zelkc_clear_stores() {
+  stores_t& s = stores();
+  s.args.clear();
+  s.cmd_line.clear();
+  s.main_file.clear();
+  s.exit_code = 0;
+}
+
+namespace {
+
+constexpr builtin_param_t no_params[] = {{nullptr, 0, nullptr}};
+constexpr builtin_param_t arg_name_param[] = {{"arg_name", type_string, nullptr},
+                                              {nullptr, 0, nullptr}};
+constexpr builtin_param_t exit_code_param[] = {{"exit_code", type_string, nullptr},
+                                               {nullptr, 0, nullptr}};
+
+// clang-format off
+constexpr builtin_func_t zelkc_function_table[] = {
+  {"zelkc_arg", zelkc_arg, type_string, arg_name_param,
+   "returns value of specified script argument. Return 'empty' if argument not specified. If more than one value for argument exists (array argument value), then concatenation of all values (without any separators) returned."},
+  {"zelkc_arg_as_array", zelkc_arg_as_array, type_string_list, arg_name_param,
+   "returns value of specified script argument. Return 'empty' if argument not specified. "},
+  {"zelkc_arg_names", zelkc_arg_names, type_string_list, no_params,
+   "returns names of all specified script argument. Return 'empty' if no argument specified. "},
+  {"zelkc_query_cmd_line_args", zelkc_query_cmd_line_args, type_string_list, no_params,
+   "returns list of cmd-line arguments of current copy of zelkc (include only '-u', '-d', '-i' and response files)"},
+  {"zelkc_query_main_file", zelkc_query_main_file, type_string, no_params,
+   "returns name of main compilation unit (for example, name of 4zk-file specified in '-f' command-line argument"},
+  {"zelkc_set_exit_code", zelkc_set_exit_code, type_string, exit_code_param,
+   "sets return code for current copy of zelkc. Returns string representation of previuos return code or 'empty' if specified value cannot be parsed"},
+};
+// clang-format on
+static_assert(std::size(zelkc_function_table) == 6);
+
+}  // namespace
+
+std::span<const builtin_func_t> zelkc_functions() { return zelkc_function_table; }
+
+}  // namespace zelkc

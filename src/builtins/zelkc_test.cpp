@@ -1,0 +1,171 @@
+// Tests of the zelkc_ stores and built-ins, called through their records as the engine does.
+#include "builtins/zelkc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "builtins/families.h"
+#include "engine/builtin.h"
+
+namespace zelkc {
+namespace {
+
+class text_node_t : public expr_node_t {
+ public:
+  explicit text_node_t(const char* text) : text_(text) {}
+  bool is_scalar() const override { return true; }
+  bool is_empty() const override { return text_.empty(); }
+  void get_string(string_t& out) override { out = text_; }
+
+ private:
+  string_t text_;
+};
+
+const builtin_func_t& record(const char* name) {
+  for (const builtin_func_t& f : zelkc_functions()) {
+    if (std::strcmp(f.name, name) == 0) return f;
+  }
+  ADD_FAILURE() << "no record " << name;
+  return zelkc_functions()[0];
+}
+
+// Calls a built-in with scalar arguments; the text result starts out stale on purpose,
+// since the call node keeps the previous evaluation's value.
+struct call_t {
+  string_t text{"stale"};
+  string_list_t list;
+
+  explicit call_t(const char* name, std::vector<const char*> args = {}) {
+    std::vector<std::unique_ptr<text_node_t>> nodes;
+    builtin_args_t vec(4);
+    for (const char* a : args) {
+      nodes.push_back(std::make_unique<text_node_t>(a));
+      vec.append(nodes.back().get());
+    }
+    const builtin_func_t& f = record(name);
+    builtin_result_t result;
+    if (f.return_type == type_string) {
+      result.text = &text;
+    } else {
+      result.list = &list;
+    }
+    f.handler(vec, result);
+  }
+};
+
+std::vector<std::string> to_vector(const string_list_t& l) {
+  std::vector<std::string> v;
+  for (const string_t& s : l) v.emplace_back(s.c_str());
+  return v;
+}
+
+class ZelkcStores : public ::testing::Test {
+ protected:
+  void SetUp() override { zelkc_clear_stores(); }
+  void TearDown() override { zelkc_clear_stores(); }
+};
+
+TEST_F(ZelkcStores, SetAndAppendTakeEffectInOrder) {
+  struct op_t {
+    bool append;
+    const char* name;
+    const char* value;
+  };
+  struct case_t {
+    const char* label;
+    std::vector<op_t> ops;
+    const char* joined;
+    std::vector<std::string> values;
+  };
+  const case_t cases[] = {
+      {"-a then -aa",
+       {{false, "mode", "debug"}, {true, "mode", "fast"}},
+       "debugfast",
+       {"debug", "fast"}},
+      {"-a replaces earlier -aa", {{true, "mode", "1"}, {false, "mode", "2"}}, "2", {"2"}},
+      {"-aa alone creates", {{true, "mode", "x"}, {true, "mode", "y"}}, "xy", {"x", "y"}},
+      {"empty value kept", {{false, "mode", ""}, {true, "mode", "z"}}, "z", {"", "z"}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.label);
+    zelkc_clear_stores();
+    for (const op_t& op : c.ops) {
+      if (op.append) {
+        zelkc_append_arg(op.name, op.value);
+      } else {
+        zelkc_set_arg(op.name, op.value);
+      }
+    }
+    EXPECT_STREQ(call_t("zelkc_arg", {"mode"}).text.c_str(), c.joined);
+    EXPECT_EQ(to_vector(call_t("zelkc_arg_as_array", {"mode"}).list), c.values);
+    EXPECT_EQ(to_vector(call_t("zelkc_arg_names").list), std::vector<std::string>{"mode"});
+  }
+}
+
+TEST_F(ZelkcStores, NamesComeInByteOrder) {
+  zelkc_set_arg("zz", "1");
+  zelkc_set_arg("aa", "2");
+  zelkc_append_arg("B", "3");
+  EXPECT_EQ(to_vector(call_t("zelkc_arg_names").list), (std::vector<std::string>{"B", "aa", "zz"}));
+}
+
+TEST_F(ZelkcStores, MissingArgumentIsEmpty) {
+  zelkc_set_arg("present", "1");
+  EXPECT_STREQ(call_t("zelkc_arg", {"absent"}).text.c_str(), "");
+  EXPECT_TRUE(call_t("zelkc_arg_as_array", {"absent"}).list.empty());
+  zelkc_clear_stores();
+  EXPECT_TRUE(call_t("zelkc_arg_names").list.empty());
+}
+
+TEST_F(ZelkcStores, SetExitCodeReadsLikeStrtol) {
+  struct case_t {
+    const char* text;
+    bool parses;
+    int32_t code;
+  };
+  const case_t cases[] = {
+      {"12abc", true, 12},
+      {"-3", true, -3},
+      {" \t+7 ", true, 7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, INT32_MIN},
+      {"abc", false, 0},
+      {"", false, 0},
+      {"- 5", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999999999999999", false, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.text);
+    zelkc_clear_stores();
+    call_t before("zelkc_set_exit_code", {"41"});
+    ASSERT_STREQ(before.text.c_str(), "");
+    call_t call("zelkc_set_exit_code", {c.text});
+    if (c.parses) {
+      EXPECT_STREQ(call.text.c_str(), "");
+      EXPECT_EQ(zelkc_exit_code(), c.code);
+    } else {
+      EXPECT_EQ(std::string(call.text.c_str()),
+                std::string("zelkc_set_exit_code: cannot parse exit code from: ") + c.text);
+      EXPECT_EQ(zelkc_exit_code(), 41);
+    }
+  }
+}
+
+TEST_F(ZelkcStores, CommandLineAndMainFileAreReadBack) {
+  zelkc_record_cmd_line_word("-u B");
+  zelkc_record_cmd_line_word("");
+  zelkc_record_cmd_line_word("@r.rsp");
+  EXPECT_EQ(to_vector(call_t("zelkc_query_cmd_line_args").list),
+            (std::vector<std::string>{"-u B", "@r.rsp"}));
+  EXPECT_STREQ(call_t("zelkc_query_main_file").text.c_str(), "");
+  zelkc_set_main_file("default.4zk");
+  EXPECT_STREQ(call_t("zelkc_query_main_file").text.c_str(), "default.4zk");
+}
+
+}  // namespace
+}  // namespace zelkc

@@ -1,0 +1,171 @@
+// Tests of string_t: the capacity rule, growth, assignment, cutting and byte-order comparison.
+#include "core/string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelkc {
+namespace {
+
+TEST(String, CapacityFollowsTheRoundingSteps) {
+  struct case_t {
+    uint32_t length;
+    uint32_t capacity;
+  };
+  const case_t cases[] = {
+      {0, 64},       {1, 64},       {63, 64},       {64, 128},      {127, 128},
+      {1022, 1024},  {1023, 10240}, {10239, 10240}, {10240, 20480}, {20479, 20480},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string text(c.length, 'x');
+    string_t s(text.c_str());
+    EXPECT_EQ(s.length(), c.length);
+    EXPECT_EQ(s.capacity(), c.capacity);
+    EXPECT_EQ(s.view(), text);
+    string_t assigned;
+    assigned.assign(text.c_str());
+    EXPECT_EQ(assigned.capacity(), c.capacity);
+  }
+  EXPECT_EQ(string_t().capacity(), 64u);
+  EXPECT_STREQ(string_t().text(), "");
+}
+
+TEST(String, AssignAllocatesTheRoundedCapacityEvenWhenTheOldBufferIsLargeEnough) {
+  string_t s(std::string(2000, 'a').c_str());
+  ASSERT_EQ(s.capacity(), 10240u);
+  s.assign("ab");
+  EXPECT_EQ(s.capacity(), 64u);
+  EXPECT_STREQ(s.text(), "ab");
+
+  const string_t big(std::string(1500, 'b').c_str());
+  s = big;
+  EXPECT_EQ(s.capacity(), 10240u);
+  EXPECT_EQ(s.length(), 1500u);
+}
+
+TEST(String, CopyKeepsTheSourceCapacity) {
+  string_t s("abc");
+  s.append(std::string(100, 'x').c_str());
+  s.assign_part("abc", 0, 2);  // keeps the 128-byte buffer
+  ASSERT_EQ(s.capacity(), 128u);
+  const string_t copy(s);
+  EXPECT_EQ(copy.capacity(), 128u);
+  EXPECT_STREQ(copy.text(), "ab");
+}
+
+TEST(String, AppendGrowsOnlyWhenTheNulNoLongerFits) {
+  struct case_t {
+    uint32_t start_length;
+    uint32_t appended;
+    uint32_t capacity;
+  };
+  const case_t cases[] = {
+      {62, 1, 64}, {63, 1, 128}, {0, 63, 64}, {0, 64, 128}, {1000, 23, 1024}, {1000, 24, 10240},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start_length << " + " << c.appended);
+    const std::string start(c.start_length, 'a');
+    const std::string tail(c.appended, 'b');
+    string_t by_text(start.c_str());
+    by_text.append(tail.c_str());
+    EXPECT_EQ(by_text.capacity(), c.capacity);
+    EXPECT_EQ(by_text.view(), start + tail);
+
+    string_t by_char(start.c_str());
+    for (char ch : tail) by_char.append(ch);
+    EXPECT_EQ(by_char.capacity(), c.capacity);
+    EXPECT_EQ(by_char.view(), start + tail);
+  }
+}
+
+TEST(String, AppendingAStringToItselfDoublesIt) {
+  string_t s(std::string(40, 'q').c_str());
+  s.append(s);
+  EXPECT_EQ(s.view(), std::string(80, 'q'));
+  EXPECT_EQ(s.capacity(), 128u);
+}
+
+TEST(String, SelfAssignLeavesTheStringUnchanged) {
+  string_t s("abcdef");
+  s.append(std::string(100, 'z').c_str());
+  const uint32_t capacity = s.capacity();
+  const std::string before(s.view());
+  s = s;
+  s.assign(s.text());
+  s.assign(s);
+  EXPECT_EQ(s.view(), before);
+  EXPECT_EQ(s.capacity(), capacity);
+}
+
+TEST(String, AssignPartCopiesTheRangeAndKeepsTheBufferWhenItFits) {
+  string_t s("abcdefgh");
+  s.assign_part(s, 2, 3);  // a range of its own text
+  EXPECT_STREQ(s.text(), "cde");
+  EXPECT_EQ(s.length(), 3u);
+  EXPECT_EQ(s.capacity(), 64u);
+
+  s.assign_part("xyz", 0, 0);
+  EXPECT_STREQ(s.text(), "");
+  EXPECT_EQ(s.capacity(), 64u);
+
+  const std::string long_text(200, 'L');
+  s.assign_part(long_text.c_str(), 10, 64);  // count >= capacity: a new buffer
+  EXPECT_EQ(s.view(), std::string(64, 'L'));
+  EXPECT_EQ(s.capacity(), 128u);
+}
+
+TEST(String, StoringNulCutsTheString) {
+  string_t s("abcdef");
+  s.set_at(1, 'X');
+  EXPECT_STREQ(s.text(), "aXcdef");
+  EXPECT_EQ(s.length(), 6u);
+  s.set_at(3, '\0');
+  EXPECT_STREQ(s.text(), "aXc");
+  EXPECT_EQ(s.length(), 3u);
+  s.append("!");
+  EXPECT_STREQ(s.text(), "aXc!");
+}
+
+TEST(String, CompareOrdersUnsignedBytesAndPutsPrefixesFirst) {
+  struct case_t {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const case_t cases[] = {
+      {"abc", "abd", -1}, {"abd", "abc", 1}, {"abc", "abcd", -1}, {"abcd", "abc", 1},
+      {"abc", "abc", 0},  {"", "a", -1},     {"a", "", 1},        {"", "", 0},
+      {"\xE9", "z", 1},   {"z", "\xE9", -1}, {"Z", "a", -1},      {"a\x7F", "a\x80", -1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.a << "\" vs \"" << c.b << '"');
+    const string_t a(c.a), b(c.b);
+    EXPECT_EQ(a.compare(b), c.expected);
+    EXPECT_EQ(a.compare(c.b), c.expected);
+    EXPECT_EQ(string_t::less(a, b), c.expected < 0);
+  }
+  const string_t s("same");
+  EXPECT_EQ(s.compare(s.text()), 0);
+}
+
+TEST(String, ToLowerChangesOnlyAsciiLettersInTheCLocale) {
+  string_t s("AbC-Z\xC9");
+  s.to_lower();
+  EXPECT_STREQ(s.text(), "abc-z\xC9");
+}
+
+TEST(String, MovedFromStringIsAValidEmptyString) {
+  string_t a("moved text");
+  string_t b(std::move(a));
+  EXPECT_STREQ(b.text(), "moved text");
+  EXPECT_STREQ(a.text(), "");  // NOLINT(bugprone-use-after-move): the state is defined
+  a.append("again");
+  EXPECT_STREQ(a.text(), "again");
+  b = std::move(a);
+  EXPECT_STREQ(b.text(), "again");
+}
+
+}  // namespace
+}  // namespace zelkc

@@ -1,0 +1,181 @@
+// Process entry: help check, then options from ZELK4, the command line and the response
+// files (each source applied on its own: -u, then -i, then -d), then the run step.
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "builtins/zelkc.h"
+#include "core/diag.h"
+#include "driver/help_screen.h"
+#include "driver/option.h"
+#include "driver/run_step.h"
+#include "platform/platform.h"
+#include "preprocessor/pp_symbol_table.h"
+
+namespace zelkc {
+
+namespace {
+
+constexpr const char* label_initial = "<ZELK4 initialization>";
+constexpr const char* label_env = "<ZELK4 environment variable>";
+constexpr const char* label_cmd_line = "<ZELK4 command-line arguments>";
+
+class set_arg_option_t : public pair_option_t {
+ public:
+  set_arg_option_t() : pair_option_t("-a") {}
+  void apply(const char* name, const char* value) override { zelkc_set_arg(name, value); }
+};
+
+class append_arg_option_t : public pair_option_t {
+ public:
+  append_arg_option_t() : pair_option_t("-aa") {}
+  void apply(const char* name, const char* value) override { zelkc_append_arg(name, value); }
+};
+
+// The -u, -d and -i values of one source.
+struct symbol_options_t {
+  list_option_t undefine{"-u"};
+  list_option_t define{"-d"};
+  list_option_t include{"-i"};
+};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Defines a symbol from "NAME", "NAME=" or "NAME=value". False after printing why not.
+bool define_symbol(pp_symbol_table_t& symbols, const char* text, const char* label) {
+  size_t n = 0;
+  while (text[n] == '_' || is_ascii_letter(text[n]) || (n > 0 && is_ascii_digit(text[n]))) ++n;
+  const char* value = nullptr;
+  // An empty name is refused even without '=': "-d ''" would define a symbol nothing can
+  // name.
+  if (n == 0 || (text[n] != '\0' && text[n] != '=')) {
+    diag("invalid preprocessor symbol: %s\n", text);
+    return false;
+  }
+  if (text[n] == '=') value = text + n + 1;
+  std::string name(text, n);
+  if (const pp_symbol_t* existing = symbols.define(name.c_str(), value, label, 0)) {
+    diag("preprocessor symbol \"%s\" is already defined in %s\n", name.c_str(),
+         existing->source_label.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Removals first, so that a source can redefine what an earlier source defined.
+bool apply_symbol_options(const symbol_options_t& o, pp_symbol_table_t& symbols,
+                          const char* label) {
+  for (const string_t& name : o.undefine.values()) symbols.remove(name.c_str());
+  for (const string_t& path : o.include.values()) symbols.add_include_path(path.c_str());
+  for (const string_t& text : o.define.values()) {
+    if (!define_symbol(symbols, text.c_str(), label)) return false;
+  }
+  return true;
+}
+
+bool apply_environment(pp_symbol_table_t& symbols) {
+  std::string value;
+  if (!platform().get_env("ZELK4", value)) return true;
+  symbol_options_t own;
+  option_set_t set;
+  set.register_options({&own.undefine, &own.define, &own.include});
+  text_source_t source(value.c_str());
+  return set.parse(source) == arg_ok && apply_symbol_options(own, symbols, label_env);
+}
+
+struct pair_options_t {
+  set_arg_option_t set;
+  append_arg_option_t append;
+};
+
+bool apply_response_file(const char* path, driver_options_t& shared, pair_options_t& pairs,
+                         pp_symbol_table_t& symbols) {
+  symbol_options_t own;
+  option_set_t set;
+  set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
+                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append});
+  response_file_source_t source(path);
+  int32_t code = set.parse(source);
+  if (code == arg_ok && apply_symbol_options(own, symbols, path)) return true;
+  if (code == arg_unreadable) diag("%s: %s\n", path, std::strerror(source.saved_errno()));
+  diag("error in ZELK4 response file: %s\n", path);
+  return false;
+}
+
+void record_values(const list_option_t& option) {
+  for (const string_t& value : option.values()) {
+    if (value.empty()) continue;
+    std::string word = std::string(option.name()) + " " + value.c_str();
+    zelkc_record_cmd_line_word(word.c_str());
+  }
+}
+
+// What a script may pass on to another run: the command line's own -u, -d, -i (the -i values
+// as written), the response files, and -c.
+void record_cmd_line(const symbol_options_t& own, const response_option_t& responses,
+                     const driver_options_t& shared) {
+  record_values(own.undefine);
+  record_values(own.define);
+  record_values(own.include);
+  for (const string_t& path : responses.values()) {
+    std::string word = std::string("@") + path.c_str();
+    zelkc_record_cmd_line_word(word.c_str());
+  }
+  if (shared.compile_only.is_present()) zelkc_record_cmd_line_word("-c");
+}
+
+int32_t run(int argc, const char* const* argv) {
+  pp_symbol_table_t symbols;
+  driver_options_t shared;
+  (void)symbols.define(predefined_symbol, nullptr, label_initial, 0);
+
+  if (!apply_environment(symbols)) {
+    diag("error in ZELK4 environment variable\n");
+    return status_env_error;
+  }
+
+  symbol_options_t own;
+  pair_options_t pairs;
+  response_option_t responses;
+  option_set_t set;
+  set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
+                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append,
+                        &responses});
+  argv_source_t source(argc, argv);
+  bool ok = set.parse(source) == arg_ok && apply_symbol_options(own, symbols, label_cmd_line);
+  if (ok) {
+    for (const string_t& path : responses.values()) {
+      if (!apply_response_file(path.c_str(), shared, pairs, symbols)) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    diag("error in ZELK4 command-line arguments\n");
+    return status_cmd_line_error;
+  }
+  record_cmd_line(own, responses, shared);
+  return run_step(shared, symbols);
+}
+
+}  // namespace
+
+int process_status(int32_t code) {
+  int low = static_cast<int>(static_cast<uint32_t>(code) & 255u);
+  return code != 0 && low == 0 ? 1 : low;
+}
+
+int32_t driver_main(int argc, const char* const* argv) {
+  if (asks_for_help(argc, argv) || (argc <= 1 && !platform().is_readable_file("default.4zk"))) {
+    print_help_screen(stdout);
+    return status_help;
+  }
+  int32_t status = run(argc, argv);
+  return status != 0 ? status : zelkc_exit_code();
+}
+
+}  // namespace zelkc

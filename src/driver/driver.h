@@ -1,0 +1,22 @@
+// Process entry of zelkc: help check, options from ZELK4, the command line and response files,
+// then the run step. main.cpp only hands over the arguments and exits with the result.
+#pragma once
+
+#include <cstdint>
+
+namespace zelkc {
+
+// Exit statuses of the stages; anything else comes from the script.
+constexpr int32_t status_env_error = 1;
+constexpr int32_t status_cmd_line_error = 2;
+constexpr int32_t status_preprocess_failed = 3;
+constexpr int32_t status_help = 5;
+
+// The whole run; returns the status of the first failing stage, or the script's exit code.
+int32_t driver_main(int argc, const char* const* argv);
+
+// A script's exit code as a process status: its low 8 bits, except that a failure whose low
+// bits are 0 still exits with 1.
+int process_status(int32_t code);
+
+}  // namespace zelkc

@@ -1,0 +1,54 @@
+// The help check and the help screen.
+#include "driver/help_screen.h"
+
+#include <cstring>
+
+namespace zelkc {
+
+bool asks_for_help(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] != '-' && a[0] != '/') continue;
+    const char* rest = a + 1;
+    if (std::strcmp(rest, "?") == 0 || std::strcmp(rest, "h") == 0 ||
+        std::strcmp(rest, "help") == 0 || std::strcmp(rest, "-help") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void print_help_screen(FILE* out) {
+  std::fprintf(out, "zelkc %s: build tool for zelk scripts\n", ZELKC_VERSION);
+  std::fputs(
+      "\n"
+      "zelkc [options] [options] [@<response file>]\n"
+      "\n"
+      "where 'options' are:\n"
+      "\t-f <file.4zk>\tfile to process\n"
+      "\t-sf <file.4zk>\tfile to process\n"
+      "\t\twill be search in standard include paths\n"
+      "\t-c\tcompile only\n"
+      "\t-d <id>[=[<value>]]\tdefine preprocessor symbol\n"
+      "\t-u <id>\tundefine preprocessor symbol\n"
+      "\t-i <path>\tdefine standard include path\n"
+      "\t-api\tonly show Zelk API to the standard output\n"
+      "\t-pre\tonly preprocess file and dump result to the standard output\n"
+      "\t-a <name> <value>\tset value of script argument\n"
+      "\t-aa <name> <value>\tappend value of script array argument\n"
+      "\t-? -h -help --help\tshow this screen\n"
+      "Examples:\n"
+      "zelkc -f myfile.4zk\n"
+      "zelkc -api\n"
+      "zelkc -d WIN98=no -i /usr/lib/zelk -i /usr/lib/zelk/lib/cpp -f myfile.4zk\n"
+      "\n"
+      "Environment variable ZELK4 may contains only options -d, -u and -i\n"
+      "Options -u processed before options -d\n"
+      "\n"
+      "If -f and -sf is not specified and 'default.4zk' in current dir exists then\n"
+      "'default.4zk' will be used as input file\n",
+      out);
+  std::fflush(out);
+}
+
+}  // namespace zelkc

@@ -1,0 +1,67 @@
+// The run step: options -> input -> preprocessed text -> -pre dump or compile and run.
+#include "driver/run_step.h"
+
+#include <cstdio>
+
+#include "builtins/families.h"
+#include "builtins/zelkc.h"
+#include "core/diag.h"
+#include "driver/driver.h"
+#include "engine/builtin_registry.h"
+#include "platform/platform.h"
+#include "preprocessor/pp_text.h"
+#include "preprocessor/preprocess.h"
+#include "script/compile_and_run.h"
+
+namespace zelkc {
+
+namespace {
+
+constexpr const char* default_input = "default.4zk";
+
+// The input file: -f as written, else -sf found in the standard include paths, else
+// default.4zk. False after printing why there is none.
+bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symbols,
+                  string_t& input) {
+  if (options.file.is_present()) {
+    input = options.file.value();
+    return true;
+  }
+  if (options.search_file.is_present()) {
+    if (symbols.find_in_include_paths(options.search_file.value(), input)) return true;
+    diag("%s: not found\n", options.search_file.value());
+    return false;
+  }
+  if (platform().is_readable_file(default_input)) {
+    input = default_input;
+    return true;
+  }
+  diag("no input file\n");
+  return false;
+}
+
+}  // namespace
+
+int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols) {
+  // Declared first so that it is destroyed last, after the text and the program tree, on
+  // every return below.
+  builtin_registry_t registry(all_builtin_families(), all_reset_hooks());
+
+  if (options.api.is_present()) {
+    registry.print_api(stdout);
+    return 0;
+  }
+  string_t input;
+  if (!choose_input(options, symbols, input)) return status_cmd_line_error;
+  zelkc_set_main_file(input.c_str());
+
+  pp_text_t text;
+  if (preprocess_main_file(input.c_str(), symbols, text) != 0) return status_preprocess_failed;
+  if (options.pre.is_present()) {
+    dump_pp_text(text, stdout);
+    return 0;
+  }
+  return compile_and_run(text, registry, options.compile_only.is_present());
+}
+
+}  // namespace zelkc

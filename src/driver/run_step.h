@@ -1,0 +1,25 @@
+// The run step: builds the registry, then prints the API, or chooses the input, preprocesses
+// it and dumps or compiles and runs it.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/option.h"
+#include "preprocessor/pp_symbol_table.h"
+
+namespace zelkc {
+
+// The driver's own options, shared by the command line and every response file.
+struct driver_options_t {
+  value_option_t file{"-f"};
+  value_option_t search_file{"-sf"};
+  flag_option_t api{"-api"};
+  flag_option_t pre{"-pre"};
+  flag_option_t compile_only{"-c"};
+};
+
+// 0, or the status of the stage that failed (2 no input, 3 preprocessing, 4 compile).
+// The registry is torn down, and its reset hooks run, on every way out.
+[[nodiscard]] int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols);
+
+}  // namespace zelkc

@@ -1,0 +1,367 @@
+// Tests of values, variables, scopes, expression nodes and statements through hand-built
+// trees, with a tiny registry of logging built-ins to observe evaluation order.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/builtin_registry.h"
+#include "engine/expr_nodes.h"
+#include "engine/scope.h"
+#include "engine/statements.h"
+
+namespace zelkc {
+namespace {
+
+std::string call_log;
+
+// log(s): records s and returns it.
+void log_handler(const builtin_args_t& args, builtin_result_t& result) {
+  string_t s = arg_string(args, 0);
+  call_log += s.c_str();
+  call_log += ";";
+  result.text->assign(s);
+}
+
+// items(): a list holding an empty string, as built-ins may return.
+void items_handler(const builtin_args_t& args, builtin_result_t& result) {
+  (void)args;
+  result.list->append_copy("a");
+  result.list->append_copy("");
+  result.list->append_copy("b");
+}
+
+constexpr builtin_param_t one_string[] = {{"s", type_string, nullptr}, {nullptr, 0, nullptr}};
+constexpr builtin_param_t no_params[] = {{nullptr, 0, nullptr}};
+constexpr builtin_func_t test_funcs[] = {
+    {"log", log_handler, type_string, one_string, "logs"},
+    {"items", items_handler, type_string_list, no_params, "items"},
+};
+const std::span<const builtin_func_t> test_families[] = {test_funcs};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { call_log.clear(); }
+
+  builtin_registry_t registry_{test_families, {}, 2};
+  scope_t outer_{nullptr};
+
+  static expr_ptr_t str(const char* s) { return std::make_unique<string_node_t>(string_t(s)); }
+  static expr_ptr_t nil() { return std::make_unique<empty_node_t>(); }
+  static expr_ptr_t list(std::initializer_list<const char*> items) {
+    auto n = std::make_unique<array_literal_node_t>();
+    for (const char* i : items) n->add_element(str(i));
+    return n;
+  }
+  template <typename Node>
+  static expr_ptr_t bin(expr_ptr_t a, expr_ptr_t b) {
+    return std::make_unique<Node>(std::move(a), std::move(b));
+  }
+  static expr_ptr_t ref(scope_t& scope, const char* name) {
+    const var_entry_t* e = scope.table().lookup(string_t(name));
+    EXPECT_NE(e, nullptr) << name;
+    return e->variable->make_reference();
+  }
+  static void declare_string(scope_t& scope, const char* name) {
+    ASSERT_EQ(scope.table().declare(string_t(name), std::make_unique<scalar_var_t>(), "t.4zk", 1),
+              nullptr);
+  }
+  static void declare_array(scope_t& scope, const char* name) {
+    ASSERT_EQ(scope.table().declare(string_t(name), std::make_unique<array_var_t>(), "t.4zk", 1),
+              nullptr);
+  }
+  expr_ptr_t call(const char* name, expr_ptr_t arg = nullptr) {
+    auto c = std::make_unique<call_node_t>(registry_, string_t(name));
+    if (arg != nullptr) c->add_argument(std::move(arg));
+    EXPECT_TRUE(c->resolve("t.4zk", 1));
+    return c;
+  }
+  static stmt_ptr_t stmt(expr_ptr_t e) { return std::make_unique<expr_stmt_t>(std::move(e)); }
+
+  static std::string text(expr_node_t& e) {
+    e.evaluate();
+    string_t s;
+    e.get_string(s);
+    return s.c_str();
+  }
+  static std::vector<std::string> items(expr_node_t& e) {
+    e.evaluate();
+    string_list_t l;
+    e.get_list(l);
+    std::vector<std::string> out;
+    for (const string_t& s : l) out.emplace_back(s.c_str());
+    return out;
+  }
+  std::vector<std::string> value_of(const char* name) { return items(*ref(outer_, name)); }
+  std::string text_of(const char* name) { return text(*ref(outer_, name)); }
+};
+
+using strings = std::vector<std::string>;
+
+TEST_F(EngineTest, ArrayVariablesNeverHoldEmptyStrings) {
+  declare_array(outer_, "a");
+  declare_string(outer_, "s");
+  text(*bin<assign_node_t>(ref(outer_, "a"), list({"x", "", "y"})));
+  EXPECT_EQ(value_of("a"), (strings{"x", "y"}));
+  text(*bin<append_node_t>(ref(outer_, "a"), str("")));
+  EXPECT_EQ(value_of("a"), (strings{"x", "y"}));
+  text(*bin<append_node_t>(ref(outer_, "a"), call("items")));
+  EXPECT_EQ(value_of("a"), (strings{"x", "y", "a", "b"}));
+  text(*bin<append_node_t>(ref(outer_, "a"), str("z")));
+  EXPECT_EQ(value_of("a"), (strings{"x", "y", "a", "b", "z"}));
+
+  text(*bin<append_node_t>(ref(outer_, "s"), str("x")));
+  text(*bin<append_node_t>(ref(outer_, "s"), str("y")));
+  EXPECT_EQ(text_of("s"), "xy");
+  // Values move by copy: changing a after b = a leaves b alone.
+  declare_array(outer_, "b");
+  text(*bin<assign_node_t>(ref(outer_, "b"), ref(outer_, "a")));
+  text(*bin<assign_node_t>(ref(outer_, "a"), nil()));
+  EXPECT_EQ(value_of("a"), strings{});
+  EXPECT_EQ(value_of("b"), (strings{"x", "y", "a", "b", "z"}));
+}
+
+TEST_F(EngineTest, OperatorsComputeTheirTexts) {
+  declare_array(outer_, "l");
+  declare_array(outer_, "none");
+  text(*bin<assign_node_t>(ref(outer_, "l"), list({"x"})));
+  struct case_t {
+    const char* what;
+    expr_ptr_t e;
+    const char* expected;
+  };
+  case_t cases[] = {
+      {"\"a\" + \"b\"", bin<string_add_node_t>(str("a"), str("b")), "ab"},
+      {"[a,b] == [a,b]", bin<equal_node_t>(list({"a", "b"}), list({"a", "b"})), "true"},
+      {"[a] == [a,b]", bin<equal_node_t>(list({"a"}), list({"a", "b"})), ""},
+      {"[a,b] == [a,c]", bin<equal_node_t>(list({"a", "b"}), list({"a", "c"})), ""},
+      {"[] == empty", bin<equal_node_t>(list({}), nil()), "true"},
+      {"\"\" == empty", bin<equal_node_t>(str(""), nil()), "true"},
+      {"\"a\" == \"A\"", bin<equal_node_t>(str("a"), str("A")), ""},
+      {"\"a\" != \"b\"", bin<not_equal_node_t>(str("a"), str("b")), "true"},
+      {"l == empty", bin<equal_node_t>(ref(outer_, "l"), nil()), ""},
+      {"empty == l", bin<equal_node_t>(nil(), ref(outer_, "l")), ""},
+      {"empty != l", bin<not_equal_node_t>(nil(), ref(outer_, "l")), "true"},
+      {"empty == none", bin<equal_node_t>(nil(), ref(outer_, "none")), "true"},
+      {"empty == \"x\"", bin<equal_node_t>(nil(), str("x")), ""},
+      {"!\"x\"", std::make_unique<not_node_t>(str("x")), ""},
+      {"!\"\"", std::make_unique<not_node_t>(str("")), "true"},
+      {"!empty", std::make_unique<not_node_t>(nil()), "true"},
+      {"![]", std::make_unique<not_node_t>(list({})), "true"},
+      {"!l", std::make_unique<not_node_t>(ref(outer_, "l")), ""},
+      {"l && \"y\"", bin<and_node_t>(ref(outer_, "l"), str("y")), "true"},
+      {"\"y\" && []", bin<and_node_t>(str("y"), list({})), ""},
+      {"\"\" || l", bin<or_node_t>(str(""), ref(outer_, "l")), "true"},
+      {"empty || \"\"", bin<or_node_t>(nil(), str("")), ""},
+  };
+  for (case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(text(*c.e), c.expected);
+  }
+}
+
+TEST_F(EngineTest, ListOperatorsKeepOrderAndEmptyItemsUntilStored) {
+  declare_array(outer_, "l");
+  text(*bin<assign_node_t>(ref(outer_, "l"), list({"a"})));
+  EXPECT_EQ(items(*bin<array_add_node_t>(list({"a"}), list({"b", "c"}))), (strings{"a", "b", "c"}));
+  EXPECT_EQ(items(*bin<array_add_node_t>(ref(outer_, "l"),
+                                         bin<array_add_node_t>(list({"m"}), list({"n"})))),
+            (strings{"a", "m", "n"}));
+  // Scalar elements are dropped when empty; list elements keep their empty items.
+  auto literal = std::make_unique<array_literal_node_t>();
+  literal->add_element(str("a"));
+  literal->add_element(str(""));
+  literal->add_element(nil());
+  literal->add_element(call("items"));
+  literal->add_element(ref(outer_, "l"));
+  EXPECT_EQ(items(*literal), (strings{"a", "a", "", "b", "a"}));
+  EXPECT_EQ(items(*literal), (strings{"a", "a", "", "b", "a"})) << "evaluating again starts afresh";
+}
+
+TEST_F(EngineTest, AdditionEvaluatesBothOperandsBeforeReading) {
+  declare_string(outer_, "s");
+  auto e = bin<string_add_node_t>(ref(outer_, "s"), bin<assign_node_t>(ref(outer_, "s"), str("x")));
+  EXPECT_EQ(text(*e), "xx");
+}
+
+TEST_F(EngineTest, AssignmentIsRightAssociativeAndYieldsTheStoredValue) {
+  declare_string(outer_, "a");
+  declare_string(outer_, "b");
+  auto e = bin<assign_node_t>(ref(outer_, "a"), bin<assign_node_t>(ref(outer_, "b"), str("c")));
+  EXPECT_TRUE(e->is_scalar());
+  EXPECT_EQ(text(*e), "c");
+  EXPECT_EQ(text_of("a"), "c");
+  EXPECT_EQ(text_of("b"), "c");
+}
+
+TEST_F(EngineTest, AndOrSkipTheRightOperandWhenTheLeftDecides) {
+  struct case_t {
+    expr_ptr_t e;
+    const char* expected;
+    const char* log;
+  };
+  case_t cases[] = {
+      {bin<and_node_t>(call("log", str("")), call("log", str("g"))), "", ";"},
+      {bin<and_node_t>(call("log", str("f")), call("log", str("g"))), "true", "f;g;"},
+      {bin<or_node_t>(call("log", str("f")), call("log", str("g"))), "true", "f;"},
+      {bin<or_node_t>(call("log", str("")), call("log", str("g"))), "true", ";g;"},
+  };
+  for (case_t& c : cases) {
+    call_log.clear();
+    EXPECT_EQ(text(*c.e), c.expected);
+    EXPECT_EQ(call_log, c.log);
+  }
+}
+
+TEST_F(EngineTest, InnerDeclarationHidesOuterOneOnlyInsideItsBlock) {
+  declare_string(outer_, "x");
+  auto inner = std::make_unique<scope_t>(&outer_.table());
+  declare_string(*inner, "x");
+  // A second x in the same table is refused and the earlier entry reported.
+  const var_entry_t* clash =
+      inner->table().declare(string_t("x"), std::make_unique<scalar_var_t>(), "u.4zk", 9);
+  ASSERT_NE(clash, nullptr);
+  EXPECT_STREQ(clash->file, "t.4zk");
+  EXPECT_EQ(clash->line, 1u);
+  EXPECT_EQ(inner->table().lookup(string_t("nosuch")), nullptr);
+
+  scope_t& in = *inner;
+  outer_.add_statement(stmt(bin<assign_node_t>(ref(outer_, "x"), str("outer"))));
+  in.add_statement(stmt(bin<assign_node_t>(ref(in, "x"), str("inner"))));
+  in.add_statement(stmt(call("log", ref(in, "x"))));
+  outer_.add_statement(std::make_unique<block_stmt_t>(std::move(inner)));
+  outer_.add_statement(stmt(call("log", ref(outer_, "x"))));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "inner;outer;");
+}
+
+TEST_F(EngineTest, BlockVariablesStartEmptyOnEveryRun) {
+  // while (n != "xxx") { string v; log(v); v = "set"; n += "x"; }
+  declare_string(outer_, "n");
+  auto body = std::make_unique<scope_t>(&outer_.table());
+  declare_string(*body, "v");
+  body->add_statement(stmt(call("log", ref(*body, "v"))));
+  body->add_statement(stmt(bin<assign_node_t>(ref(*body, "v"), str("set"))));
+  body->add_statement(stmt(bin<append_node_t>(ref(*body, "n"), str("x"))));
+  outer_.add_statement(
+      std::make_unique<while_stmt_t>(bin<not_equal_node_t>(ref(outer_, "n"), str("xxx")),
+                                     std::make_unique<block_stmt_t>(std::move(body))));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, ";;;");
+}
+
+TEST_F(EngineTest, ForeachWalksACopyTakenWhenTheLoopStarts) {
+  // foreach (x in l) { log(x); x = "changed"; l += "more"; }
+  declare_array(outer_, "l");
+  outer_.add_statement(stmt(bin<assign_node_t>(ref(outer_, "l"), list({"a", "b"}))));
+  auto loop = std::make_unique<foreach_stmt_t>(outer_, string_t("x"), ref(outer_, "l"), "t.4zk", 3);
+  EXPECT_EQ(&loop->enclosing(), &outer_);
+  scope_t& ls = loop->loop_scope();
+  auto body = std::make_unique<scope_t>(&ls.table());
+  body->add_statement(stmt(call("log", ref(*body, "x"))));
+  body->add_statement(stmt(bin<assign_node_t>(ref(*body, "x"), str("changed"))));
+  body->add_statement(stmt(bin<append_node_t>(ref(*body, "l"), str("more"))));
+  ls.add_statement(std::make_unique<block_stmt_t>(std::move(body)));
+  outer_.add_statement(std::move(loop));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "a;b;");
+  EXPECT_EQ(value_of("l"), (strings{"a", "b", "more", "more"}));
+}
+
+TEST_F(EngineTest, ForeachWalksEmptyItemsOfBuiltinListsAndNothingOfEmpty) {
+  auto over_items = std::make_unique<foreach_stmt_t>(outer_, string_t("x"), call("items"), "t", 1);
+  over_items->loop_scope().add_statement(stmt(call("log", ref(over_items->loop_scope(), "x"))));
+  auto over_empty = std::make_unique<foreach_stmt_t>(outer_, string_t("y"), nil(), "t", 2);
+  over_empty->loop_scope().add_statement(stmt(call("log", str("never"))));
+  outer_.add_statement(std::move(over_items));
+  outer_.add_statement(std::move(over_empty));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "a;;b;");
+}
+
+TEST_F(EngineTest, BreakLeavesOnlyTheInnermostLoop) {
+  // foreach (o in [1,2]) { log(o); while ("t") { if ("t") { break; } log("no"); } log("after"); }
+  auto loop = std::make_unique<foreach_stmt_t>(outer_, string_t("o"), list({"1", "2"}), "t", 1);
+  scope_t& ls = loop->loop_scope();
+  auto body = std::make_unique<scope_t>(&ls.table());
+  auto while_body = std::make_unique<scope_t>(&body->table());
+  auto break_block = std::make_unique<scope_t>(&while_body->table());
+  break_block->add_statement(std::make_unique<break_stmt_t>());
+  while_body->add_statement(std::make_unique<if_stmt_t>(
+      str("t"), std::make_unique<block_stmt_t>(std::move(break_block)), nullptr));
+  while_body->add_statement(stmt(call("log", str("no"))));
+  body->add_statement(stmt(call("log", ref(*body, "o"))));
+  body->add_statement(std::make_unique<while_stmt_t>(
+      str("t"), std::make_unique<block_stmt_t>(std::move(while_body))));
+  body->add_statement(stmt(call("log", str("after"))));
+  ls.add_statement(std::make_unique<block_stmt_t>(std::move(body)));
+  outer_.add_statement(std::move(loop));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "1;after;2;after;");
+}
+
+TEST_F(EngineTest, BreakInForeachBodyRunsItOnce) {
+  auto loop = std::make_unique<foreach_stmt_t>(outer_, string_t("x"), list({"a", "b"}), "t", 1);
+  auto body = std::make_unique<scope_t>(&loop->loop_scope().table());
+  body->add_statement(stmt(call("log", ref(*body, "x"))));
+  body->add_statement(std::make_unique<break_stmt_t>());
+  loop->loop_scope().add_statement(std::make_unique<block_stmt_t>(std::move(body)));
+  outer_.add_statement(std::move(loop));
+  outer_.add_statement(stmt(call("log", str("end"))));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "a;end;");
+}
+
+TEST_F(EngineTest, HaltEndsEveryEnclosingLoop) {
+  // while ("t") { foreach (x in [a,b]) { log(x); halt; } log("no"); } log("no");
+  auto loop = std::make_unique<foreach_stmt_t>(outer_, string_t("x"), list({"a", "b"}), "t", 1);
+  auto body = std::make_unique<scope_t>(&loop->loop_scope().table());
+  body->add_statement(stmt(call("log", ref(*body, "x"))));
+  body->add_statement(std::make_unique<halt_stmt_t>());
+  loop->loop_scope().add_statement(std::make_unique<block_stmt_t>(std::move(body)));
+  auto while_body = std::make_unique<scope_t>(&outer_.table());
+  while_body->add_statement(std::move(loop));
+  while_body->add_statement(stmt(call("log", str("no"))));
+  outer_.add_statement(std::make_unique<while_stmt_t>(
+      str("t"), std::make_unique<block_stmt_t>(std::move(while_body))));
+  outer_.add_statement(stmt(call("log", str("no"))));
+  EXPECT_EQ(outer_.execute(), completion_halt);
+  EXPECT_EQ(call_log, "a;");
+}
+
+TEST_F(EngineTest, IfChoosesItsBranchByTruth) {
+  outer_.add_statement(std::make_unique<if_stmt_t>(list({}), stmt(call("log", str("then1"))),
+                                                   stmt(call("log", str("else1")))));
+  outer_.add_statement(std::make_unique<if_stmt_t>(list({"x"}), stmt(call("log", str("then2"))),
+                                                   stmt(call("log", str("else2")))));
+  outer_.add_statement(
+      std::make_unique<if_stmt_t>(nil(), stmt(call("log", str("then3"))), nullptr));
+  outer_.add_statement(std::make_unique<while_stmt_t>(str(""), stmt(call("log", str("loop")))));
+  EXPECT_EQ(outer_.execute(), completion_next);
+  EXPECT_EQ(call_log, "else1;then2;");
+}
+
+TEST_F(EngineTest, CallResultsKeepTheTypeOfTheChosenOverload) {
+  auto c = std::make_unique<call_node_t>(registry_, string_t("items"));
+  EXPECT_FALSE(c->is_scalar());
+  EXPECT_FALSE(c->is_array());
+  ASSERT_TRUE(c->resolve("t.4zk", 1));
+  EXPECT_EQ(c->overload(), &test_funcs[1]);
+  EXPECT_TRUE(c->is_array());
+  EXPECT_EQ(items(*c), (strings{"a", "", "b"}));
+  EXPECT_EQ(items(*c), (strings{"a", "", "b"})) << "the list is cleared before each call";
+}
+
+TEST_F(EngineTest, DeepLeftChainsTrackDepthAndEvaluate) {
+  expr_ptr_t chain = str("");
+  for (uint32_t i = 1; i < max_expr_depth; ++i) chain = bin<or_node_t>(std::move(chain), str(""));
+  EXPECT_EQ(chain->depth(), max_expr_depth);
+  EXPECT_EQ(text(*chain), "");
+  auto call_node = std::make_unique<call_node_t>(registry_, string_t("log"));
+  call_node->add_argument(std::move(chain));
+  EXPECT_EQ(call_node->depth(), max_expr_depth + 1);
+}
+
+}  // namespace
+}  // namespace zelkc

@@ -1,0 +1,174 @@
+// Evaluation of the expression nodes: literals, operators with their short-circuits,
+// assignments, and calls of built-ins through their resolved overload.
+#include "engine/expr_nodes.h"
+
+namespace zelkc {
+
+array_literal_node_t::~array_literal_node_t() {
+  for (expr_node_t* e : elements_) delete e;
+}
+
+void array_literal_node_t::add_element(expr_ptr_t element) {
+  deepen_over(element.get());
+  elements_.append(element.release());
+}
+
+void array_literal_node_t::evaluate() {
+  result_.clear();
+  string_t temporary;
+  for (expr_node_t* e : elements_) {
+    e->evaluate();
+    if (e->is_scalar()) {
+      e->get_string(temporary);
+      if (!temporary.empty()) result_.append_copy(temporary);
+    } else {
+      e->get_list(result_);
+    }
+  }
+}
+
+void string_result_t::call(const builtin_args_t& args) {
+  builtin_result_t r;
+  r.text = &result_;
+  func_.handler(args, r);
+}
+
+void list_result_t::call(const builtin_args_t& args) {
+  result_.clear();
+  builtin_result_t r;
+  r.list = &result_;
+  func_.handler(args, r);
+}
+
+call_node_t::call_node_t(const builtin_registry_t& registry, string_t name)
+    : registry_(registry), name_(std::move(name)), arguments_(16) {}
+
+call_node_t::~call_node_t() {
+  for (expr_node_t* a : arguments_) delete a;
+}
+
+void call_node_t::add_argument(expr_ptr_t argument) {
+  deepen_over(argument.get());
+  arguments_.append(argument.release());
+}
+
+bool call_node_t::resolve(const char* file, unsigned line) {
+  const builtin_func_t* func = registry_.resolve(name_.c_str(), arguments_, file, line);
+  if (func == nullptr) return false;
+  set_overload(*func);
+  return true;
+}
+
+void call_node_t::set_overload(const builtin_func_t& func) {
+  overload_ = &func;
+  if (func.return_type == type_string) {
+    result_ = std::make_unique<string_result_t>(func);
+  } else {
+    result_ = std::make_unique<list_result_t>(func);
+  }
+}
+
+void call_node_t::evaluate() {
+  for (expr_node_t* a : arguments_) a->evaluate();
+  if (result_ != nullptr) result_->call(arguments_);
+}
+
+binary_node_t::binary_node_t(expr_ptr_t left, expr_ptr_t right)
+    : left_(std::move(left)), right_(std::move(right)) {
+  deepen_over(left_.get());
+  deepen_over(right_.get());
+}
+
+binary_node_t::~binary_node_t() = default;
+
+void string_add_node_t::evaluate() {
+  // Both operands run before either is read: in `s + (s = "x")` both read x.
+  left_->evaluate();
+  right_->evaluate();
+  left_->get_string(result_);
+  string_t temporary;
+  right_->get_string(temporary);
+  result_.append(temporary);
+}
+
+void array_add_node_t::evaluate() {
+  result_.clear();
+  left_->evaluate();
+  right_->evaluate();
+  left_->get_list(result_);
+  right_->get_list(result_);
+}
+
+equal_node_t::equal_node_t(expr_ptr_t left, expr_ptr_t right)
+    : truth_node_t(std::move(left), std::move(right)),
+      // `empty` counts as scalar, but against an array it must compare as a list: its text
+      // would otherwise always equal an array's (empty) text.
+      compare_lists_(!left_->is_scalar() || (left_->is_array() && right_->is_array())) {}
+
+bool equal_node_t::equal_values() {
+  left_->evaluate();
+  right_->evaluate();
+  if (!compare_lists_) {
+    string_t a, b;
+    left_->get_string(a);
+    right_->get_string(b);
+    return a == b;
+  }
+  string_list_t a, b;
+  left_->get_list(a);
+  right_->get_list(b);
+  return a == b;
+}
+
+void equal_node_t::evaluate() { set_truth(equal_values()); }
+
+void not_equal_node_t::evaluate() { set_truth(!equal_values()); }
+
+void and_node_t::evaluate() {
+  left_->evaluate();
+  if (left_->is_empty()) {
+    set_truth(false);
+    return;
+  }
+  right_->evaluate();
+  set_truth(!right_->is_empty());
+}
+
+void or_node_t::evaluate() {
+  left_->evaluate();
+  if (!left_->is_empty()) {
+    set_truth(true);
+    return;
+  }
+  right_->evaluate();
+  set_truth(!right_->is_empty());
+}
+
+not_node_t::not_node_t(expr_ptr_t operand) : operand_(std::move(operand)) {
+  deepen_over(operand_.get());
+}
+
+not_node_t::~not_node_t() = default;
+
+void not_node_t::evaluate() {
+  operand_->evaluate();
+  result_ = operand_->is_empty() ? "true" : "";
+}
+
+store_node_t::store_node_t(expr_ptr_t target, expr_ptr_t source)
+    : target_(std::move(target)), source_(std::move(source)) {
+  deepen_over(target_.get());
+  deepen_over(source_.get());
+}
+
+store_node_t::~store_node_t() = default;
+
+void assign_node_t::evaluate() {
+  if (variable_t* v = target_->get_variable()) v->assign_from(*source_);
+}
+
+void append_node_t::evaluate() {
+  if (variable_t* v = target_->get_variable()) v->append_from(*source_);
+}
+
+}  // namespace zelkc

@@ -1,0 +1,94 @@
+// fake_platform_t: an in-memory platform_t for unit tests. Files, directories and links live
+// in a map keyed by absolute path, a tick() clock makes "newer" possible without sleeping, and
+// commands are recorded and answered with scripted exit codes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zelkc {
+
+class fake_platform_t : public platform_t {
+ public:
+  // The clock starts at 1000000000 s; the working directory is "/work" (created).
+  fake_platform_t();
+
+  // Fixture building. Relative paths are taken from the working directory; missing parent
+  // directories are created. A file or link added without a time gets the current clock.
+  void add_file(const std::string& path, const std::string& contents = "");
+  void add_file(const std::string& path, const std::string& contents, file_time_t mtime);
+  void add_dir(const std::string& path);
+  // target is stored as given and resolved like a real link (relative to the link's folder).
+  void add_link(const std::string& path, const std::string& target);
+  // Sets the modification time of what path leads to; false when there is nothing.
+  bool set_mtime(const std::string& path, file_time_t mtime);
+  void set_env(const std::string& name, const std::string& value);
+  void unset_env(const std::string& name);
+
+  // Inspection.
+  bool exists(const std::string& path) const;  // without following a final link
+  // Contents of the file path leads to, or "" when there is none.
+  std::string contents(const std::string& path) const;
+  // Modification time of what path leads to, or {0, 0} when there is nothing.
+  file_time_t mtime(const std::string& path) const;
+  std::string absolute(const std::string& path) const;  // normalised absolute form
+
+  // The clock. tick() advances it by one second and returns the new time.
+  file_time_t tick();
+  void set_now(file_time_t t) { now_ = t; }
+
+  // Commands: every command run_shell receives is recorded in order. The exit code is the
+  // one scripted for that exact command, else the default (0). An effect runs before the
+  // code is returned, e.g. to create the file a compiler would write.
+  void set_exit_code(const std::string& command, int code) { exit_codes_[command] = code; }
+  void set_default_exit_code(int code) { default_exit_code_ = code; }
+  void set_effect(const std::string& command, std::function<void(fake_platform_t&)> effect) {
+    effects_[command] = std::move(effect);
+  }
+  const std::vector<std::string>& commands_run() const { return commands_; }
+  void clear_commands() { commands_.clear(); }
+
+  // platform_t
+  int stat(const std::string& path, file_info_t& out) override;
+  int lstat(const std::string& path, file_info_t& out) override;
+  int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override;
+  int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override;
+  int touch(const std::string& path) override;
+  int remove_file(const std::string& path) override;
+  bool is_readable_file(const std::string& path) override;
+  int get_cwd(std::string& out) override;
+  int change_cwd(const std::string& path) override;
+  bool get_env(const std::string& name, std::string& out) override;
+  int run_shell(const std::string& command) override;
+  file_time_t now() override { return now_; }
+
+ private:
+  enum class kind_t { file, dir, link };
+  struct node_t {
+    kind_t kind = kind_t::file;
+    std::string contents;  // file contents, or the target of a link
+    file_time_t mtime, atime, ctime;
+  };
+
+  // The node path leads to after following links (nullptr when missing or a loop); err tells
+  // why (ENOENT, ENOTDIR, ELOOP).
+  const node_t* resolve(const std::string& abs, int& err, std::string* final_path = nullptr) const;
+  node_t* resolve_mut(const std::string& abs, int& err);
+  void make_parents(const std::string& abs);
+  int parent_check(const std::string& abs) const;  // 0 when the parent is a directory
+
+  std::map<std::string, node_t> nodes_;
+  std::map<std::string, std::string> env_;
+  std::map<std::string, int> exit_codes_;
+  std::map<std::string, std::function<void(fake_platform_t&)>> effects_;
+  std::vector<std::string> commands_;
+  std::string cwd_ = "/work";
+  file_time_t now_{1000000000, 0};
+  int default_exit_code_ = 0;
+};
+
+}  // namespace zelkc

@@ -1,0 +1,201 @@
+// POSIX implementation of platform_t (the only file that includes system headers), plus
+// platform() and scoped_platform_override_t. Every call maps one system call onto plain values.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace zelkc {
+
+namespace {
+
+file_time_t to_file_time(const struct timespec& ts) {
+  return file_time_t{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
+}
+
+struct timespec to_timespec(file_time_t t) {
+  struct timespec ts{};
+  ts.tv_sec = static_cast<time_t>(t.seconds);
+  ts.tv_nsec = t.nanoseconds;
+  return ts;
+}
+
+void fill_info(const struct stat& st, file_info_t& out) {
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.is_link = S_ISLNK(st.st_mode);
+  out.mtime = to_file_time(st.st_mtim);
+  out.atime = to_file_time(st.st_atim);
+  out.ctime = to_file_time(st.st_ctim);
+  out.size = static_cast<uint64_t>(st.st_size);
+}
+
+bool follows_to_dir(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class posix_platform_t final : public platform_t {
+ public:
+  int stat(const std::string& path, file_info_t& out) override {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    fill_info(st, out);
+    return 0;
+  }
+
+  int lstat(const std::string& path, file_info_t& out) override {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    fill_info(st, out);
+    // The directory bit always describes what the name leads to.
+    if (out.is_link) out.is_dir = follows_to_dir(path);
+    return 0;
+  }
+
+  int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override {
+    out.clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return errno;
+    std::string prefix = dir;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    int result = 0;
+    for (;;) {
+      errno = 0;
+      struct dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        result = errno;
+        break;
+      }
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      dir_entry_t entry;
+      entry.name = name;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st{};
+        if (::lstat((prefix + name).c_str(), &st) == 0) {
+          if (S_ISLNK(st.st_mode)) type = DT_LNK;
+          else if (S_ISDIR(st.st_mode)) type = DT_DIR;
+        }
+      }
+      if (type == DT_LNK) {
+        entry.is_link = true;
+        entry.is_dir = follows_to_dir(prefix + name);
+      } else {
+        entry.is_dir = type == DT_DIR;
+      }
+      out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    if (result != 0) {
+      out.clear();
+      return result;
+    }
+    // std::string compares through char_traits<char>, which orders bytes as unsigned.
+    std::sort(out.begin(), out.end(),
+              [](const dir_entry_t& a, const dir_entry_t& b) { return a.name < b.name; });
+    return 0;
+  }
+
+  int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
+    struct timespec times[2] = {to_timespec(atime), to_timespec(mtime)};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return errno;
+    return 0;
+  }
+
+  int touch(const std::string& path) override {
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    ::close(fd);
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errno;
+    return 0;
+  }
+
+  int remove_file(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return errno;
+    return 0;
+  }
+
+  bool is_readable_file(const std::string& path) override {
+    // fopen succeeds on a directory here, so the directory test is part of the answer.
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    struct stat st{};
+    bool ok = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::fclose(f);
+    return ok;
+  }
+
+  int get_cwd(std::string& out) override {
+    std::string buffer(256, '\0');
+    for (;;) {
+      if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+        buffer.resize(std::char_traits<char>::length(buffer.data()));
+        out = std::move(buffer);
+        return 0;
+      }
+      if (errno != ERANGE) return errno;
+      buffer.assign(buffer.size() * 2, '\0');
+    }
+  }
+
+  int change_cwd(const std::string& path) override {
+    if (::chdir(path.c_str()) != 0) return errno;
+    return 0;
+  }
+
+  bool get_env(const std::string& name, std::string& out) override {
+    const char* v = std::getenv(name.c_str());
+    if (v == nullptr) return false;
+    out = v;
+    return true;
+  }
+
+  int run_shell(const std::string& command) override {
+    // What zelkc printed must come before the command's own output.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int status = std::system(command.c_str());
+    if (status == -1) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+  }
+
+  file_time_t now() override {
+    struct timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return to_file_time(ts);
+  }
+};
+
+posix_platform_t& posix_platform() {
+  static posix_platform_t instance;
+  return instance;
+}
+
+platform_t* current = nullptr;
+
+}  // namespace
+
+platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
+
+scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
+    : previous_(current) {
+  current = &replacement;
+}
+
+scoped_platform_override_t::~scoped_platform_override_t() { current = previous_; }
+
+}  // namespace zelkc

@@ -1,0 +1,213 @@
+// Tests of the POSIX platform layer against real files in a temporary directory: the cases
+// only the kernel can show (links, loops, nanosecond times, long working directories).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zelkc {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "zelkc-platform-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = fs::canonical(templ).string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& contents) const {
+    std::ofstream(path(name), std::ios::binary) << contents;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(PosixPlatform, ListsEntriesSortedByByteWithDirectoryAndLinkBits) {
+  write("b", "");
+  write("a", "");
+  write("B", "");
+  write("\xE9t", "");
+  fs::create_directory(path("d"));
+  fs::create_directory_symlink("d", path("to_dir"));
+  fs::create_symlink("missing", path("dangling"));
+  fs::create_symlink("loop2", path("loop1"));
+  fs::create_symlink("loop1", path("loop2"));
+
+  std::vector<dir_entry_t> entries;
+  ASSERT_EQ(platform().list_dir(dir_, entries), 0);
+  struct expected_t {
+    const char* name;
+    bool is_dir, is_link;
+  };
+  const expected_t expected[] = {
+      {"B", false, false},        {"a", false, false},     {"b", false, false},
+      {"d", true, false},         {"dangling", false, true}, {"loop1", false, true},
+      {"loop2", false, true},     {"to_dir", true, true},  {"\xE9t", false, false},
+  };
+  ASSERT_EQ(entries.size(), std::size(expected));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(entries[i].name, expected[i].name);
+    EXPECT_EQ(entries[i].is_dir, expected[i].is_dir);
+    EXPECT_EQ(entries[i].is_link, expected[i].is_link);
+  }
+}
+
+TEST_F(PosixPlatform, ListingAMissingDirectoryOrAFileReturnsTheErrorCode) {
+  write("f", "");
+  std::vector<dir_entry_t> entries{{"stale", false, false}};
+  EXPECT_EQ(platform().list_dir(path("nope"), entries), ENOENT);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(platform().list_dir(path("f"), entries), ENOTDIR);
+}
+
+TEST_F(PosixPlatform, StatFollowsLinksAndLstatDoesNot) {
+  write("f", "12345");
+  fs::create_symlink("f", path("to_f"));
+  fs::create_symlink("missing", path("dangling"));
+  fs::create_symlink("loop2", path("loop1"));
+  fs::create_symlink("loop1", path("loop2"));
+
+  file_info_t info;
+  ASSERT_EQ(platform().stat(path("to_f"), info), 0);
+  EXPECT_FALSE(info.is_link);
+  EXPECT_FALSE(info.is_dir);
+  EXPECT_EQ(info.size, 5u);
+  ASSERT_EQ(platform().lstat(path("to_f"), info), 0);
+  EXPECT_TRUE(info.is_link);
+  EXPECT_EQ(info.size, 1u);  // the link's own size: the length of "f"
+
+  EXPECT_EQ(platform().stat(path("dangling"), info), ENOENT);
+  ASSERT_EQ(platform().lstat(path("dangling"), info), 0);
+  EXPECT_TRUE(info.is_link);
+  EXPECT_FALSE(info.is_dir);
+  EXPECT_EQ(platform().stat(path("loop1"), info), ELOOP);
+  EXPECT_EQ(platform().stat(path("missing"), info), ENOENT);
+  EXPECT_EQ(platform().stat(path("f/x"), info), ENOTDIR);
+
+  ASSERT_EQ(platform().stat(dir_, info), 0);
+  EXPECT_TRUE(info.is_dir);
+}
+
+TEST_F(PosixPlatform, SetTimesKeepsNanosecondsAndSecondsPast2038) {
+  write("f", "");
+  const file_time_t atime{1234567890, 5};
+  const file_time_t mtime{4102444800, 123456789};  // 2100-01-01
+  ASSERT_EQ(platform().set_times(path("f"), atime, mtime), 0);
+  file_info_t info;
+  ASSERT_EQ(platform().stat(path("f"), info), 0);
+  EXPECT_EQ(info.mtime, mtime);
+  EXPECT_EQ(info.atime, atime);
+  EXPECT_EQ(platform().set_times(path("missing"), atime, mtime), ENOENT);
+}
+
+TEST_F(PosixPlatform, TouchCreatesMissingFileAndKeepsContentsOfExistingOne) {
+  write("old", "kept");
+  ASSERT_EQ(platform().set_times(path("old"), {1000, 0}, {1000, 0}), 0);
+  const file_time_t before = platform().now();
+
+  ASSERT_EQ(platform().touch(path("old")), 0);
+  ASSERT_EQ(platform().touch(path("new")), 0);
+  file_info_t info;
+  ASSERT_EQ(platform().stat(path("old"), info), 0);
+  EXPECT_EQ(info.size, 4u);
+  EXPECT_GE(info.mtime.seconds, before.seconds);
+  ASSERT_EQ(platform().stat(path("new"), info), 0);
+  EXPECT_EQ(info.size, 0u);
+  EXPECT_GE(info.mtime.seconds, before.seconds);
+
+  EXPECT_EQ(platform().touch(path("nodir/f")), ENOENT);
+}
+
+TEST_F(PosixPlatform, RemoveFileRemovesFilesAndLinksButNotDirectories) {
+  write("f", "");
+  fs::create_symlink("missing", path("dangling"));
+  fs::create_directory(path("d"));
+  EXPECT_EQ(platform().remove_file(path("f")), 0);
+  EXPECT_FALSE(fs::exists(path("f")));
+  EXPECT_EQ(platform().remove_file(path("f")), ENOENT);
+  EXPECT_EQ(platform().remove_file(path("dangling")), 0);
+  EXPECT_FALSE(fs::is_symlink(path("dangling")));
+  EXPECT_EQ(platform().remove_file(path("d")), EISDIR);
+  EXPECT_TRUE(fs::is_directory(path("d")));
+}
+
+TEST_F(PosixPlatform, ReadableFileExcludesDirectoriesAndMissingNames) {
+  write("f", "x");
+  fs::create_directory(path("d"));
+  fs::create_directory_symlink("d", path("to_d"));
+  fs::create_symlink("missing", path("dangling"));
+  EXPECT_TRUE(platform().is_readable_file(path("f")));
+  EXPECT_FALSE(platform().is_readable_file(path("d")));
+  EXPECT_FALSE(platform().is_readable_file(path("to_d")));
+  EXPECT_FALSE(platform().is_readable_file(path("dangling")));
+  EXPECT_FALSE(platform().is_readable_file(path("missing")));
+}
+
+TEST_F(PosixPlatform, GetCwdReturnsDirectoriesLongerThanAnyFirstBuffer) {
+  std::string deep = dir_;
+  for (int i = 0; i < 12; ++i) deep += "/" + std::string(60, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+
+  std::string original;
+  ASSERT_EQ(platform().get_cwd(original), 0);
+  ASSERT_EQ(platform().change_cwd(deep), 0);
+  std::string cwd;
+  EXPECT_EQ(platform().get_cwd(cwd), 0);
+  ASSERT_EQ(platform().change_cwd(original), 0);
+  EXPECT_EQ(cwd, deep);
+  EXPECT_EQ(platform().change_cwd(path("missing")), ENOENT);
+}
+
+TEST(PosixPlatformShell, ReportsExitCodeAndSignalAs128PlusNumber) {
+  struct case_t {
+    const char* command;
+    int expected;
+  };
+  const case_t cases[] = {
+      {"true", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"kill -9 $$", 128 + 9},
+      {"kill -15 $$", 128 + 15},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(platform().run_shell(c.command), c.expected);
+  }
+}
+
+TEST(PosixPlatformEnv, ReadsSetVariablesAndReportsUnsetOnes) {
+  std::string value = "untouched";
+  EXPECT_FALSE(platform().get_env("ZELKC_TEST_SURELY_UNSET_VARIABLE", value));
+  EXPECT_EQ(value, "untouched");
+  ASSERT_EQ(setenv("ZELKC_TEST_VARIABLE", "a b", 1), 0);
+  EXPECT_TRUE(platform().get_env("ZELKC_TEST_VARIABLE", value));
+  EXPECT_EQ(value, "a b");
+  unsetenv("ZELKC_TEST_VARIABLE");
+}
+
+TEST(PosixPlatformClock, NowIsTheTimeOfDay) {
+  const auto system_now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  const file_time_t now = platform().now();
+  EXPECT_LE(std::abs(now.seconds - system_now), 2);
+  EXPECT_GE(now.nanoseconds, 0);
+  EXPECT_LT(now.nanoseconds, 1000000000);
+}
+
+}  // namespace
+}  // namespace zelkc

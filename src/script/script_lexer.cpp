@@ -1,0 +1,244 @@
+// Script lexer: the character stream over the preprocessed blocks, tokens, string escapes and
+// the lexical error messages.
+#include "script/script_lexer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/diag.h"
+#include "script/script_grammar.h"
+
+namespace zelkc {
+
+void script_reader_t::reset() {
+  block_index_ = 0;
+  block_ = nullptr;
+  block_text_ = nullptr;
+  block_length_ = 0;
+  position_ = 0;
+  line_ = 0;
+  if (text_.count() != 0) {
+    block_ = &text_.block_at(0);
+    block_text_ = &block_->text;
+    block_length_ = block_text_->length();
+    line_ = block_->line;
+  }
+}
+
+int script_reader_t::read_char() {
+  if (block_ == nullptr) return -1;
+  for (;;) {
+    while (position_ >= block_length_) {
+      if (block_index_ >= text_.count()) return -1;
+      ++block_index_;
+      if (block_index_ >= text_.count()) return -1;
+      // The current block stays the last one at the end, so positions still name a file.
+      block_ = &text_.block_at(block_index_);
+      block_text_ = &block_->text;
+      block_length_ = block_text_->length();
+      position_ = 0;
+      line_ = block_->line;
+    }
+    auto c = static_cast<unsigned char>(block_text_->at(position_++));
+    if (c == '\n') ++line_;
+    if (c != '\r') return c;
+  }
+}
+
+void script_reader_t::unread_char() {
+  if (position_ == 0) return;
+  --position_;
+  if (block_text_->at(position_) == '\n') --line_;
+}
+
+void script_reader_t::print_position() const { diag("%s: %u: ", file(), line_); }
+
+namespace {
+
+using enum script_sym;
+
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_octal(int c) { return c >= '0' && c <= '7'; }
+int hex_value(int c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct keyword_t {
+  const char* text;
+  script_sym token;
+};
+constexpr keyword_t keywords[] = {
+    {"else", ELSE_},   {"foreach", FOREACH_}, {"halt", HALT_},   {"if", IF_},
+    {"in", IN_},       {"empty", EMPTY_},     {"while", WHILE_}, {"break", BREAK_},
+};
+
+}  // namespace
+
+int32_t script_lexer_t::next_token(int32_t& token, string_t*& value) {
+  value = nullptr;
+  int c = read_char();
+  while (is_space(c)) c = read_char();
+  if (c < 0) return lex_end;
+
+  // A two-character operator: the second character is consumed only when it completes it.
+  auto pair = [&](int second, script_sym both, script_sym alone) {
+    int next = read_char();
+    if (next == second) {
+      token = static_cast<int32_t>(both);
+    } else {
+      if (next >= 0) unread_char();
+      token = static_cast<int32_t>(alone);
+    }
+    return 0;
+  };
+  auto doubled = [&](int ch, script_sym both, const char* message) {
+    int next = read_char();
+    if (next == ch) {
+      token = static_cast<int32_t>(both);
+      return 0;
+    }
+    if (next >= 0) unread_char();
+    print_position();
+    diag("%s\n", message);
+    return lex_bad_char;
+  };
+
+  switch (c) {
+    case '(': token = static_cast<int32_t>(OPEN_BRACKET_); return 0;
+    case ')': token = static_cast<int32_t>(CLOSE_BRACKET_); return 0;
+    case '[': token = static_cast<int32_t>(OPEN_INDEX_); return 0;
+    case ']': token = static_cast<int32_t>(CLOSE_INDEX_); return 0;
+    case '{': token = static_cast<int32_t>(OPEN_BLOCK_); return 0;
+    case '}': token = static_cast<int32_t>(CLOSE_BLOCK_); return 0;
+    case ';': token = static_cast<int32_t>(SEMICOLON_); return 0;
+    case ',': token = static_cast<int32_t>(COMMA_); return 0;
+    case '.': token = static_cast<int32_t>(POINT_); return 0;
+    case '!': return pair('=', NEQ_, NOT_);
+    case '=': return pair('=', EQ_, ASSIGN_);
+    case '+': return pair('=', APPEND_, PLUS_);
+    case '&': return doubled('&', AND_, "'&&' expected");
+    case '|': return doubled('|', OR_, "'||' expected");
+    case '"': token = static_cast<int32_t>(STR_); return read_string(value);
+    default: break;
+  }
+  if (is_letter(c)) return read_identifier(c, token, value);
+  print_position();
+  diag("unexpected char: %c (0x%X)\n", c <= 32 ? ' ' : c, static_cast<unsigned>(c));
+  return lex_bad_char;
+}
+
+int32_t script_lexer_t::read_identifier(int first, int32_t& token, string_t*& value) {
+  auto name = std::make_unique<string_t>();
+  name->append(static_cast<char>(first));
+  for (;;) {
+    int c = read_char();
+    if (c < 0) break;
+    if (!is_letter(c) && !is_digit(c)) {
+      unread_char();
+      break;
+    }
+    name->append(static_cast<char>(c));
+  }
+  for (const keyword_t& k : keywords) {
+    if (*name == k.text) {
+      token = static_cast<int32_t>(k.token);
+      return 0;
+    }
+  }
+  token = static_cast<int32_t>(ID_);
+  value = name.release();
+  return 0;
+}
+
+int32_t script_lexer_t::read_string(string_t*& value) {
+  auto text = std::make_unique<string_t>();
+  for (;;) {
+    int c = read_char();
+    if (c < 0 || c == '\n') {
+      print_position();
+      diag("Unclosed string\n");
+      return lex_unclosed_string;
+    }
+    if (c == '"') break;
+    if (c == '\\') {
+      int32_t code = read_escape(*text);
+      if (code != 0) return code;
+      continue;
+    }
+    if (c == 0) {
+      // A raw NUL would cut every text built from this one, like an escaped one.
+      print_position();
+      diag("Invalid special character\n");
+      return lex_bad_escape;
+    }
+    text->append(static_cast<char>(c));
+  }
+  value = text.release();
+  return 0;
+}
+
+int32_t script_lexer_t::read_escape(string_t& out) {
+  int c = read_char();
+  switch (c) {
+    case -1:
+      print_position();
+      diag("Unclosed string\n");
+      return lex_unclosed_string;
+    case '\n': return 0;
+    case '"': out.append('"'); return 0;
+    case '\\': out.append('\\'); return 0;
+    case 'b': out.append('\b'); return 0;
+    case 'n': out.append('\n'); return 0;
+    case 'r': out.append('\r'); return 0;
+    case 't': out.append('\t'); return 0;
+    default: break;
+  }
+  int code = 0;
+  if (c == 'x') {
+    for (int k = 0; k < 2; ++k) {
+      int digit = hex_value(read_char());
+      if (digit < 0) {
+        print_position();
+        diag("unclosed token \\x<hex code>\n");
+        return lex_unclosed_code;
+      }
+      code = code * 16 + digit;
+    }
+  } else if (is_digit(c)) {
+    // Three octal digits in all, the first 0 to 3, so that every code fits in a byte.
+    if (c > '3') {
+      print_position();
+      diag("unclosed token \\<oct code>\n");
+      return lex_unclosed_code;
+    }
+    code = c - '0';
+    for (int k = 0; k < 2; ++k) {
+      int digit = read_char();
+      if (!is_octal(digit)) {
+        print_position();
+        diag("unclosed token \\<oct code>\n");
+        return lex_unclosed_code;
+      }
+      code = code * 8 + (digit - '0');
+    }
+  } else {
+    print_position();
+    diag("Invalid special character\n");
+    return lex_bad_escape;
+  }
+  if (code == 0) {
+    // A NUL would silently cut every text built from this string, command lines included.
+    print_position();
+    diag("Invalid special character\n");
+    return lex_bad_escape;
+  }
+  out.append(static_cast<char>(code));
+  return 0;
+}
+
+}  // namespace zelkc

@@ -1,0 +1,555 @@
+#!/usr/bin/env python3
+"""End-to-end runner: plays the cases of tests/e2e/*.case against the zelkc binary.
+
+The case format is documented in tests/e2e/README.md. Each case runs in a fresh temporary
+directory with TZ=UTC, LC_ALL=C and ZELK4 removed; output is compared byte for byte.
+"""
+
+import argparse
+import difflib
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BODY_STEPS = {"file", "stdout", "stderr", "expect-file"}
+FLAGS = {
+    "file": {"noeol", "esc", "gen"},
+    "stdout": {"noeol", "esc", "ignore"},
+    "stderr": {"noeol", "esc", "ignore"},
+    "expect-file": {"noeol", "esc"},
+    "run": {"esc"},
+    "env": {"esc"},
+}
+LINE_STEPS = {"dir", "link", "time", "rm", "run", "env", "unenv", "cwd", "program", "exit",
+              "expect-exists", "expect-absent"}
+NEEDS_ARGUMENT = LINE_STEPS - {"run"} | {"file", "expect-file"}
+STEP_RE = re.compile(r"^--- ([a-z-]+)(?:\[([a-z,]*)\])?(?: (.*))?$")
+CASE_RE = re.compile(r"^=== ([A-Za-z0-9_.-]+)$")
+PATTERN_PREFIX = "~~ "
+
+
+class CaseFileError(Exception):
+    pass
+
+
+class Step:
+    def __init__(self, keyword, flags, arg, line_no):
+        self.keyword = keyword
+        self.flags = flags
+        self.arg = arg
+        self.line_no = line_no
+        self.body = []  # raw body lines, without their line feeds
+
+
+class Case:
+    def __init__(self, name, path, line_no):
+        self.name = name
+        self.path = path
+        self.line_no = line_no
+        self.steps = []
+
+
+def parse_case_file(path):
+    # latin-1 maps every byte to one character and back, so contents stay exact.
+    with open(path, "rb") as f:
+        text = f.read().decode("latin-1")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    cases = []
+    case = None
+    body_step = None
+
+    def close_body():
+        # At the end of a case, a blank line followed only by blank and comment lines
+        # separates cases; it is not part of the last body.
+        nonlocal body_step
+        if body_step is not None:
+            body = body_step.body
+            cut = len(body)
+            while cut > 0 and (body[cut - 1] == "" or body[cut - 1].startswith("#")):
+                cut -= 1
+            while cut < len(body) and body[cut] != "":
+                cut += 1
+            del body[cut:]
+        body_step = None
+
+    def error(line_no, message):
+        raise CaseFileError("%s:%d: %s" % (path, line_no, message))
+
+    for index, line in enumerate(lines):
+        line_no = index + 1
+        if line.startswith("=== "):
+            close_body()
+            m = CASE_RE.match(line)
+            if not m:
+                error(line_no, "bad case name line: %r" % line)
+            if any(c.name == m.group(1) for c in cases):
+                error(line_no, "duplicate case name %s" % m.group(1))
+            case = Case(m.group(1), path, line_no)
+            cases.append(case)
+            continue
+        if line.startswith("--- "):
+            # Trailing blank lines before a step do belong to the body.
+            body_step = None
+            m = STEP_RE.match(line)
+            if not m:
+                error(line_no, "bad step line: %r" % line)
+            if case is None:
+                error(line_no, "step before the first case")
+            keyword, flag_text, arg = m.group(1), m.group(2), m.group(3)
+            if keyword not in BODY_STEPS and keyword not in LINE_STEPS:
+                error(line_no, "unknown step %r" % keyword)
+            flags = set(f for f in (flag_text or "").split(",") if f)
+            bad = flags - FLAGS.get(keyword, set())
+            if bad:
+                error(line_no, "flag %s not allowed on %s" % (",".join(sorted(bad)), keyword))
+            if keyword in NEEDS_ARGUMENT and not arg:
+                error(line_no, "%s needs an argument" % keyword)
+            if keyword in ("stdout", "stderr") and arg:
+                error(line_no, "%s takes no argument" % keyword)
+            step = Step(keyword, flags, arg or "", line_no)
+            case.steps.append(step)
+            if keyword in BODY_STEPS:
+                body_step = step
+            continue
+        if body_step is not None:
+            body_step.body.append(line)
+        elif line.strip() == "" or line.startswith("#"):
+            continue
+        else:
+            error(line_no, "text outside a body: %r" % line)
+    close_body()
+    return cases
+
+
+def decode_escapes(text, where):
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        nxt = text[i + 1] if i + 1 < len(text) else ""
+        simple = {"t": "\t", "r": "\r", "n": "\n", "\\": "\\", "0": "\0"}
+        if nxt in simple and nxt:
+            out.append(simple[nxt])
+            i += 2
+        elif nxt == "x" and re.match(r"[0-9A-Fa-f]{2}", text[i + 2:i + 4]):
+            out.append(chr(int(text[i + 2:i + 4], 16)))
+            i += 4
+        else:
+            raise CaseFileError("%s: bad escape in %r" % (where, text))
+    return "".join(out)
+
+
+def split_lines(text):
+    """Lines with their line feeds; a last line without one is kept as it is."""
+    parts = text.split("\n")
+    lines = [p + "\n" for p in parts[:-1]]
+    if parts[-1]:
+        lines.append(parts[-1])
+    return lines
+
+
+def visible(line):
+    """A line as the diff shows it: control bytes and non-ASCII as escapes."""
+    out = []
+    body = line[:-1] if line.endswith("\n") else line
+    for c in body:
+        o = ord(c)
+        if c == "\t":
+            out.append("\\t")
+        elif c == "\r":
+            out.append("\\r")
+        elif c == "\\":
+            out.append("\\\\")
+        elif o < 0x20 or o >= 0x7F:
+            out.append("\\x%02x" % o)
+        else:
+            out.append(c)
+    return "".join(out) + ("\n" if line.endswith("\n") else " (no final line feed)\n")
+
+
+class Expected:
+    """Expected text: literal lines and pattern lines, matched line by line."""
+
+    def __init__(self, step, substitute, substitute_regex):
+        where = "%s line %d" % (step.keyword, step.line_no)
+        items = []  # ("lit", line) or ("re", compiled, source, has_line_feed)
+        literal = []
+
+        def flush_literal():
+            if literal:
+                for l in split_lines("".join(literal)):
+                    items.append(["lit", l])
+                literal.clear()
+
+        for raw in step.body:
+            if raw.startswith(PATTERN_PREFIX):
+                flush_literal()
+                source = substitute_regex(raw[len(PATTERN_PREFIX):])
+                try:
+                    compiled = re.compile(source, re.DOTALL)
+                except re.error as e:
+                    raise CaseFileError("%s: bad pattern %r: %s" % (where, source, e))
+                items.append(["re", compiled, source, True])
+            else:
+                text = substitute(raw)
+                if "esc" in step.flags:
+                    text = decode_escapes(text, where)
+                literal.append(text + "\n")
+        flush_literal()
+        if "noeol" in step.flags and items:
+            last = items[-1]
+            if last[0] == "re":
+                last[3] = False
+            else:
+                last[1] = last[1][:-1] if last[1].endswith("\n") else last[1]
+                if last[1] == "":
+                    items.pop()
+        self.items = items
+
+    def compare(self, actual):
+        """None when actual matches, else the unified diff lines."""
+        actual_lines = split_lines(actual)
+        ok = len(actual_lines) == len(self.items)
+        shown = []
+        for i, item in enumerate(self.items):
+            got = actual_lines[i] if i < len(actual_lines) else None
+            if item[0] == "lit":
+                shown.append(item[1])
+                if got != item[1]:
+                    ok = False
+                continue
+            _, compiled, source, has_lf = item
+            if got is not None and got.endswith("\n") == has_lf and compiled.fullmatch(
+                    got[:-1] if has_lf else got):
+                shown.append(got)  # a matching pattern line shows no difference
+            else:
+                shown.append(PATTERN_PREFIX + source + ("\n" if has_lf else ""))
+                ok = False
+        if ok:
+            return None
+        return list(difflib.unified_diff([visible(l) for l in shown],
+                                         [visible(l) for l in actual_lines],
+                                         "expected", "actual", lineterm="\n"))
+
+
+class RunResult:
+    def __init__(self, number, argv, stdout, stderr, status, timed_out):
+        self.number = number
+        self.argv = argv
+        self.stdout = stdout
+        self.stderr = stderr
+        self.status = status
+        self.timed_out = timed_out
+        self.checked = set()
+
+
+class CaseRunner:
+    def __init__(self, case, zelkc, timeout, keep):
+        self.case = case
+        self.zelkc = zelkc
+        self.timeout = timeout
+        self.keep = keep
+        self.failures = []
+
+    def substitute(self, text):
+        text = text.replace("{TMP}", self.tmp)
+        return text.replace("{ZELKC}", self.zelkc or "")
+
+    def substitute_regex(self, text):
+        text = text.replace("{TMP}", re.escape(self.tmp))
+        return text.replace("{ZELKC}", re.escape(self.zelkc or ""))
+
+    def path(self, arg):
+        return os.path.join(self.tmp, self.substitute(arg))
+
+    def fail(self, step, message):
+        where = "line %d" % step.line_no
+        first, sep, rest = message.partition("\n")
+        self.failures.append("%s: %s%s%s" % (where, first, sep, rest))
+
+    def play(self):
+        self.tmp = os.path.realpath(tempfile.mkdtemp(prefix="zelkc-e2e-"))
+        try:
+            self.play_steps()
+        except CaseFileError as e:
+            self.failures.append(str(e))
+        finally:
+            if self.keep:
+                print("kept %s: %s" % (self.case.name, self.tmp))
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+        return not self.failures
+
+    def play_steps(self):
+        env = dict(os.environ)
+        env["TZ"] = "UTC"
+        env["LC_ALL"] = "C"
+        env.pop("ZELK4", None)
+        self.env = env
+        self.cwd = self.tmp
+        self.program = None
+        self.last = None
+        runs = 0
+        for step in self.case.steps:
+            k = step.keyword
+            if k == "run":
+                if not self.finish_run():
+                    return
+                runs += 1
+                self.last = self.run(step, runs)
+            elif k in ("stdout", "stderr", "exit"):
+                self.check_stream(step)
+            else:
+                self.do_step(step)
+            if self.failures and k not in ("stdout", "stderr", "exit"):
+                return
+        self.finish_run()
+
+    def do_step(self, step):
+        k, arg = step.keyword, step.arg
+        if k == "file":
+            self.write_file(step)
+        elif k == "dir":
+            os.makedirs(self.path(arg), exist_ok=True)
+        elif k == "link":
+            if " -> " not in arg:
+                raise CaseFileError("line %d: link needs PATH -> TARGET" % step.line_no)
+            name, target = arg.split(" -> ", 1)
+            p = self.path(name)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            os.symlink(self.substitute(target), p)
+        elif k == "time":
+            self.set_time(step)
+        elif k == "rm":
+            p = self.path(arg)
+            if os.path.isdir(p) and not os.path.islink(p):
+                shutil.rmtree(p)
+            elif os.path.lexists(p):
+                os.unlink(p)
+            else:
+                self.fail(step, "rm: %s does not exist" % arg)
+        elif k == "env":
+            name, sep, value = arg.partition("=")
+            if not sep or not name:
+                raise CaseFileError("line %d: env needs NAME=VALUE" % step.line_no)
+            value = self.substitute(value)
+            if "esc" in step.flags:
+                value = decode_escapes(value, "line %d" % step.line_no)
+            self.env[name] = value
+        elif k == "unenv":
+            self.env.pop(arg, None)
+        elif k == "cwd":
+            self.cwd = self.path(arg)
+        elif k == "program":
+            self.program = self.substitute(arg)
+        elif k == "expect-file":
+            self.expect_file(step)
+        elif k == "expect-exists":
+            if not os.path.lexists(self.path(arg)):
+                self.fail(step, "expected %s to exist" % arg)
+        elif k == "expect-absent":
+            if os.path.lexists(self.path(arg)):
+                self.fail(step, "expected %s to be absent" % arg)
+
+    def write_file(self, step):
+        p = self.path(step.arg)
+        where = "line %d" % step.line_no
+        if "gen" in step.flags:
+            try:
+                value = eval("\n".join(step.body), {})  # case files are the project's own data
+            except Exception as e:  # noqa: BLE001 - any fault in the expression is the case's
+                raise CaseFileError("%s: gen expression failed: %s" % (where, e))
+            data = value if isinstance(value, bytes) else str(value).encode("latin-1")
+        else:
+            lines = [self.substitute(l) for l in step.body]
+            if "esc" in step.flags:
+                lines = [decode_escapes(l, where) for l in lines]
+            text = "".join(l + "\n" for l in lines)
+            if "noeol" in step.flags and text.endswith("\n"):
+                text = text[:-1]
+            data = text.encode("latin-1")
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        if os.path.islink(p) and not os.path.exists(p):
+            os.unlink(p)
+        with open(p, "wb") as f:
+            f.write(data)
+
+    def parse_time(self, text, where):
+        m = re.fullmatch(r"now(?:([+-])(\d+))?", text)
+        if m:
+            delta = int(m.group(2) or 0) * 10**9
+            return time.time_ns() + (delta if m.group(1) != "-" else -delta)
+        m = re.fullmatch(r"(-?\d+)(?:\.(\d{1,9}))?", text)
+        if not m:
+            raise CaseFileError("%s: bad time %r" % (where, text))
+        ns = int((m.group(2) or "").ljust(9, "0"))
+        seconds = int(m.group(1))
+        return seconds * 10**9 + (-ns if m.group(1).startswith("-") else ns)
+
+    def set_time(self, step):
+        where = "line %d" % step.line_no
+        parts = step.arg.split()
+        if len(parts) not in (2, 3):
+            raise CaseFileError("%s: time needs PATH MTIME [ATIME]" % where)
+        mtime = self.parse_time(parts[1], where)
+        atime = self.parse_time(parts[2], where) if len(parts) == 3 else mtime
+        try:
+            os.utime(self.path(parts[0]), ns=(atime, mtime))
+        except OSError as e:
+            self.fail(step, "time: %s: %s" % (parts[0], e.strerror))
+
+    def run(self, step, number):
+        where = "line %d" % step.line_no
+        try:
+            args = shlex.split(step.arg)
+        except ValueError as e:
+            raise CaseFileError("%s: cannot split arguments: %s" % (where, e))
+        args = [self.substitute(a) for a in args]
+        if "esc" in step.flags:
+            args = [decode_escapes(a, where) for a in args]
+        program = self.program or self.zelkc
+        if not program:
+            raise CaseFileError("%s: no zelkc binary given (--zelkc)" % where)
+        argv = [program] + args
+        # A session of its own, so a timeout can stop the commands zelkc started as well.
+        proc = subprocess.Popen([a.encode("latin-1") for a in argv], cwd=self.cwd, env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        timed_out = False
+        try:
+            out, err = proc.communicate(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            out, err = proc.communicate()
+        result = RunResult(number, argv, out.decode("latin-1"), err.decode("latin-1"),
+                           proc.returncode, timed_out)
+        result.step = step
+        return result
+
+    def check_stream(self, step):
+        run = self.last
+        if run is None:
+            raise CaseFileError("line %d: %s before any run" % (step.line_no, step.keyword))
+        if step.keyword in run.checked:
+            raise CaseFileError("line %d: %s given twice for one run" %
+                                (step.line_no, step.keyword))
+        run.checked.add(step.keyword)
+        if step.keyword == "exit":
+            try:
+                expected = int(step.arg)
+            except ValueError:
+                raise CaseFileError("line %d: bad exit status %r" % (step.line_no, step.arg))
+            self.check_status(run, expected, step)
+            return
+        if "ignore" in step.flags:
+            return
+        expected = Expected(step, self.substitute, self.substitute_regex)
+        self.check_text(run, step.keyword, expected, step)
+
+    def check_text(self, run, stream, expected, step):
+        actual = run.stdout if stream == "stdout" else run.stderr
+        diff = expected.compare(actual)
+        if diff is not None:
+            self.fail(step, "run %d (%s): %s differs:\n%s" %
+                      (run.number, self.describe(run), stream, "".join(diff).rstrip("\n")))
+
+    def check_status(self, run, expected, step):
+        if run.timed_out:
+            self.fail(step, "run %d (%s): timed out after %g s" %
+                      (run.number, self.describe(run), self.timeout))
+        elif run.status < 0:
+            self.fail(step, "run %d (%s): killed by signal %d" %
+                      (run.number, self.describe(run), -run.status))
+        elif run.status != expected:
+            self.fail(step, "run %d (%s): exit status %d, expected %d" %
+                      (run.number, self.describe(run), run.status, expected))
+
+    def describe(self, run):
+        return " ".join(shlex.quote(a) for a in run.argv[1:]) or "no arguments"
+
+    def finish_run(self):
+        """Checks what the steps after the last run left out; False when the case failed."""
+        run = self.last
+        if run is not None:
+            empty = Step("stdout", set(), "", run.step.line_no)
+            for stream in ("stdout", "stderr"):
+                if stream not in run.checked:
+                    self.check_text(run, stream, Expected(empty, str, str), run.step)
+            if "exit" not in run.checked:
+                self.check_status(run, 0, run.step)
+            self.last = None
+        return not self.failures
+
+    def expect_file(self, step):
+        p = self.path(step.arg)
+        if not os.path.isfile(p):
+            self.fail(step, "expected file %s does not exist" % step.arg)
+            return
+        with open(p, "rb") as f:
+            actual = f.read().decode("latin-1")
+        diff = Expected(step, self.substitute, self.substitute_regex).compare(actual)
+        if diff is not None:
+            self.fail(step, "file %s differs:\n%s" % (step.arg, "".join(diff).rstrip("\n")))
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Plays zelkc end-to-end cases.")
+    parser.add_argument("--zelkc", help="the zelkc binary")
+    parser.add_argument("--case", action="append", default=[], help="play only this case")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary directories")
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds per run")
+    parser.add_argument("--list", action="store_true", help="list the case names")
+    parser.add_argument("case_files", nargs="+")
+    options = parser.parse_args()
+
+    zelkc = os.path.abspath(options.zelkc) if options.zelkc else None
+    try:
+        cases = [c for path in options.case_files for c in parse_case_file(path)]
+    except (CaseFileError, OSError) as e:
+        print("e2e_runner: %s" % e, file=sys.stderr)
+        return 2
+    if options.list:
+        for c in cases:
+            print(c.name)
+        return 0
+    if options.case:
+        unknown = set(options.case) - {c.name for c in cases}
+        if unknown:
+            print("e2e_runner: no case named %s" % ", ".join(sorted(unknown)), file=sys.stderr)
+            return 2
+        cases = [c for c in cases if c.name in options.case]
+
+    passed = failed = 0
+    for case in cases:
+        runner = CaseRunner(case, zelkc, options.timeout, options.keep)
+        if runner.play():
+            passed += 1
+            print("PASS %s" % case.name)
+        else:
+            failed += 1
+            print("FAIL %s (%s:%d)" % (case.name, case.path, case.line_no))
+            for message in runner.failures:
+                print("  " + message.replace("\n", "\n  "))
+    print("%d passed, %d failed" % (passed, failed))
+    sys.stdout.flush()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
