@@ -5,9 +5,9 @@ usage: noop_bench.py [--sources N [N ...]] [--runs R] [--zelkc PATH] [--work DIR
 
 For each N the project is generated afresh (gen_project.py), built once by each tool, and then
 the no-op build of each is timed R times, alternating the two tools: median, min and max of the
-wall time of the whole process, and its peak resident memory. zelkc's no-op run does the whole
-job again (file search, include analysis of every source and header, node definitions, the
-up-to-date check); ninja's reads its deps log. See README.md beside this script.
+wall time of the whole process; one more run each gives the peak resident memory (GNU time).
+zelkc's no-op run does the whole job again (file search, include analysis of every source and
+header, node definitions, the up-to-date check); ninja's reads its deps log. See README.md.
 """
 
 import argparse
@@ -23,34 +23,43 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(HERE)
 
 
-def ensure_ninja():
-    if shutil.which("ninja"):
+def ensure_tool(program, package):
+    if shutil.which(program):
         return
-    print("ninja not found: installing Debian's ninja-build", flush=True)
-    for command in (["apt-get", "install", "-y", "ninja-build"],
-                    ["apt-get", "update"], ["apt-get", "install", "-y", "ninja-build"]):
-        if subprocess.run(command).returncode == 0 and shutil.which("ninja"):
+    print(f"{program} not found: installing Debian's {package}", flush=True)
+    for command in (["apt-get", "install", "-y", package],
+                    ["apt-get", "update"], ["apt-get", "install", "-y", package]):
+        if subprocess.run(command).returncode == 0 and shutil.which(program):
             return
-    sys.exit("cannot install ninja-build with apt-get")
+    sys.exit(f"cannot install {package} with apt-get")
 
 
-def run_measured(command, cwd):
-    """Runs command; returns (seconds, peak RSS in KiB, exit status, stdout, stderr)."""
+def run_timed(command, cwd):
+    """Runs command; returns (seconds, exit status, stdout, stderr)."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=err)
-        # wait4 reports the resources of this one child, not of every child so far.
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.run(command, cwd=cwd, stdout=out, stderr=err).returncode
         seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
-        return (seconds, usage.ru_maxrss, process.returncode,
-                out.read().decode(errors="replace"), err.read().decode(errors="replace"))
+        return (seconds, status, out.read().decode(errors="replace"),
+                err.read().decode(errors="replace"))
+
+
+def peak_memory_kib(command, cwd):
+    """Peak resident memory of one run, measured by GNU time.
+
+    Not from wait4 or RUSAGE_CHILDREN: a child started from this Python process counts
+    Python's own pages in its high-water mark until it execs, which would hide a small peak.
+    """
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        return int(report.read().split()[-1])
 
 
 def build_once(name, command, cwd):
-    seconds, _, status, stdout, stderr = run_measured(command, cwd)
+    seconds, status, stdout, stderr = run_timed(command, cwd)
     lines = stdout.count("\n")
     print(f"  first {name} build: {seconds:.1f} s, {lines} lines of output, exit {status}",
           flush=True)
@@ -59,16 +68,16 @@ def build_once(name, command, cwd):
 
 
 def check_noop(name, result, expected_stdout):
-    _, _, status, stdout, stderr = result
+    _, status, stdout, stderr = result
     if status != 0 or stdout != expected_stdout or stderr != "":
         sys.exit(f"{name} no-op build did work or failed (exit {status}):\n"
                  f"{stdout[-2000:]}{stderr[-2000:]}")
 
 
-def summary(samples):
+def summary(samples, peak_kib):
     times = [s[0] for s in samples]
     return {"median": statistics.median(times), "min": min(times), "max": max(times),
-            "peak_mib": max(s[1] for s in samples) / 1024.0}
+            "peak_mib": peak_kib / 1024.0}
 
 
 def bench_one(sources, runs, zelkc, work):
@@ -86,11 +95,12 @@ def bench_one(sources, runs, zelkc, work):
     for round_number in range(runs + 1):
         for name, command, quiet in (("zelkc", zelkc_command, ""),
                                      ("ninja", ninja_command, "ninja: no work to do.\n")):
-            result = run_measured(command, project)
+            result = run_timed(command, project)
             check_noop(name, result, quiet)
             if round_number > 0:
                 samples[name].append(result)
-    z, n = summary(samples["zelkc"]), summary(samples["ninja"])
+    z = summary(samples["zelkc"], peak_memory_kib(zelkc_command, project))
+    n = summary(samples["ninja"], peak_memory_kib(ninja_command, project))
     for name, s in (("zelkc", z), ("ninja", n)):
         print(f"  {name} no-op: median {s['median']:.3f} s (min {s['min']:.3f}, "
               f"max {s['max']:.3f}), peak memory {s['peak_mib']:.1f} MiB", flush=True)
@@ -114,7 +124,8 @@ def main():
     zelkc = os.path.abspath(args.zelkc)
     if not os.access(zelkc, os.X_OK):
         parser.error(f"no zelkc binary at {zelkc} (build it, or pass --zelkc)")
-    ensure_ninja()
+    ensure_tool("ninja", "ninja-build")
+    ensure_tool("/usr/bin/time", "time")
     version = subprocess.run(["ninja", "--version"], capture_output=True, text=True).stdout
     print(f"zelkc: {zelkc}\nninja: {version.strip()}\nruns: {args.runs}", flush=True)
 

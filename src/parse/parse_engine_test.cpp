@@ -19,8 +19,8 @@ enum class tsym : int32_t { eof_ = 0, any = 1, A_, B_, C_, D_, E_, STOP_, prog, 
 using enum tsym;
 
 const char* symbol_name(int32_t s) {
-  static const char* const names[] = {"EOF", "<unknown symbol id>", "A_", "B_", "C_", "D_",
-                                      "E_", "STOP_", "prog", "list"};
+  static const char* const names[] = {
+      "EOF", "<unknown symbol id>", "A_", "B_", "C_", "D_", "E_", "STOP_", "prog", "list"};
   return s >= 0 && s < static_cast<int32_t>(std::size(names)) && s != 1 ? names[s]
                                                                         : "<unknown symbol id>";
 }
@@ -54,8 +54,8 @@ class test_parser_t : public parse_engine_t {
   explicit test_parser_t(std::vector<token_t> tokens) : tokens_(std::move(tokens)) {}
   ~test_parser_t() override { delete static_cast<value_t*>(final_value); }
 
-  std::vector<void*> produced;          // the value of each token read, in order
-  std::vector<int32_t> deleted;         // symbols handed to delete_value, in order
+  std::vector<void*> produced;   // the value of each token read, in order
+  std::vector<int32_t> deleted;  // symbols handed to delete_value, in order
   seen_t seen;
   void* final_value = nullptr;
 
@@ -212,15 +212,30 @@ TEST(ParseEngine, ReportsResultsAndMessagesOfWholeInputs) {
   };
   const case_t cases[] = {
       {"end of input alone", {tok(eof_, 1)}, parse_ok, "", {}},
-      {"a list", {tok(A_, 1), tok(A_, 1), tok(C_, 2), tok(B_, 2), tok(C_, 3), tok(eof_, 3)},
-       parse_ok, "", {}},
-      {"wrong first token", {tok(B_, 4), tok(eof_, 5)}, parse_syntax_error,
-       "in.txt: 4: Parse error before: B_\n", syms({B_})},
-      {"error at end of input", {tok(A_, 1), tok(B_, 2), tok(eof_, 6)}, parse_syntax_error,
-       "in.txt: 6: Parse error before: EOF\n", syms({B_, list})},
-      {"input ends unreduced", {tok(A_, 1), tok(D_, 2), tok(eof_, 7)}, parse_syntax_error,
-       "in.txt: 7: Parse error before: EOF\n", syms({D_, list})},
-      {"action stops the parse", {tok(A_, 1), tok(STOP_, 2), tok(eof_, 3)}, parse_stopped, "",
+      {"a list",
+       {tok(A_, 1), tok(A_, 1), tok(C_, 2), tok(B_, 2), tok(C_, 3), tok(eof_, 3)},
+       parse_ok,
+       "",
+       {}},
+      {"wrong first token",
+       {tok(B_, 4), tok(eof_, 5)},
+       parse_syntax_error,
+       "in.txt: 4: Parse error before: B_\n",
+       syms({B_})},
+      {"error at end of input",
+       {tok(A_, 1), tok(B_, 2), tok(eof_, 6)},
+       parse_syntax_error,
+       "in.txt: 6: Parse error before: EOF\n",
+       syms({B_, list})},
+      {"input ends unreduced",
+       {tok(A_, 1), tok(D_, 2), tok(eof_, 7)},
+       parse_syntax_error,
+       "in.txt: 7: Parse error before: EOF\n",
+       syms({D_, list})},
+      {"action stops the parse",
+       {tok(A_, 1), tok(STOP_, 2), tok(eof_, 3)},
+       parse_stopped,
+       "",
        syms({STOP_, list})},
       {"lexer error code", {tok(A_, 1), tok(A_, 1), {-7, "in.txt", 2}}, -7, "", syms({A_, list})},
   };

@@ -110,7 +110,7 @@ const fake_platform_t::node_t* fake_platform_t::resolve(const std::string& abs, 
     }
     const std::string& target = it->second.contents;
     p = !target.empty() && target[0] == '/' ? normalise(target)
-                                             : normalise(parent_of(p) + "/" + target);
+                                            : normalise(parent_of(p) + "/" + target);
   }
   err = ELOOP;
   return nullptr;

@@ -33,8 +33,8 @@ struct file_info_t {
 };
 
 struct dir_entry_t {
-  std::string name;      // never "." or ".."
-  bool is_dir = false;   // follows symbolic links; a dangling link is a plain entry
+  std::string name;     // never "." or ".."
+  bool is_dir = false;  // follows symbolic links; a dangling link is a plain entry
   bool is_link = false;
 };
 

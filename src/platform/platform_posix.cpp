@@ -23,7 +23,7 @@ file_time_t to_file_time(const struct timespec& ts) {
 }
 
 struct timespec to_timespec(file_time_t t) {
-  struct timespec ts{};
+  struct timespec ts {};
   ts.tv_sec = static_cast<time_t>(t.seconds);
   ts.tv_nsec = t.nanoseconds;
   return ts;
@@ -39,21 +39,21 @@ void fill_info(const struct stat& st, file_info_t& out) {
 }
 
 bool follows_to_dir(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 class posix_platform_t final : public platform_t {
  public:
   int stat(const std::string& path, file_info_t& out) override {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno;
     fill_info(st, out);
     return 0;
   }
 
   int lstat(const std::string& path, file_info_t& out) override {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno;
     fill_info(st, out);
     // The directory bit always describes what the name leads to.
@@ -81,10 +81,12 @@ class posix_platform_t final : public platform_t {
       entry.name = name;
       unsigned char type = e->d_type;
       if (type == DT_UNKNOWN) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat((prefix + name).c_str(), &st) == 0) {
-          if (S_ISLNK(st.st_mode)) type = DT_LNK;
-          else if (S_ISDIR(st.st_mode)) type = DT_DIR;
+          if (S_ISLNK(st.st_mode))
+            type = DT_LNK;
+          else if (S_ISDIR(st.st_mode))
+            type = DT_DIR;
         }
       }
       if (type == DT_LNK) {
@@ -131,7 +133,7 @@ class posix_platform_t final : public platform_t {
     // fopen succeeds on a directory here, so the directory test is part of the answer.
     FILE* f = std::fopen(path.c_str(), "r");
     if (f == nullptr) return false;
-    struct stat st{};
+    struct stat st {};
     bool ok = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     std::fclose(f);
     return ok;
@@ -174,7 +176,7 @@ class posix_platform_t final : public platform_t {
   }
 
   file_time_t now() override {
-    struct timespec ts{};
+    struct timespec ts {};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return to_file_time(ts);
   }

@@ -52,9 +52,9 @@ TEST_F(PosixPlatform, ListsEntriesSortedByByteWithDirectoryAndLinkBits) {
     bool is_dir, is_link;
   };
   const expected_t expected[] = {
-      {"B", false, false},        {"a", false, false},     {"b", false, false},
-      {"d", true, false},         {"dangling", false, true}, {"loop1", false, true},
-      {"loop2", false, true},     {"to_dir", true, true},  {"\xE9t", false, false},
+      {"B", false, false},    {"a", false, false},       {"b", false, false},
+      {"d", true, false},     {"dangling", false, true}, {"loop1", false, true},
+      {"loop2", false, true}, {"to_dir", true, true},    {"\xE9t", false, false},
   };
   ASSERT_EQ(entries.size(), std::size(expected));
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -29,11 +29,12 @@ void* built(script_parser_t& p, std::unique_ptr<expr_node_t> node) {
 template <typename Variable>
 void* declare(parse_engine_t& engine, uint32_t type_at, uint32_t name_at) {
   script_parser_t& p = parser(engine);
-  const string_t& type_name = *static_cast<string_t*>(p.value(type_at));
-  if (!p.check_type_name(type_name, p.file(type_at), p.line(type_at))) {
+  if (!p.check_type_name(*static_cast<string_t*>(p.value(type_at)), p.file(type_at),
+                         p.line(type_at))) {
     p.stop();
     return nullptr;
   }
+  take_text(p, type_at);
   std::unique_ptr<string_t> name = take_text(p, name_at);
   const var_entry_t* previous = p.current_scope().table().declare(
       string_t(*name), std::make_unique<Variable>(), p.lexer_file(), p.lexer_line());
@@ -166,9 +167,8 @@ void* act_foreach_header(parse_engine_t& engine, uint32_t first) {
     return nullptr;
   }
   std::unique_ptr<string_t> name = take_text(p, first + 2);
-  auto loop = std::make_unique<foreach_stmt_t>(p.current_scope(), std::move(*name),
-                                               take_expr(p, first + 4), p.lexer_file(),
-                                               p.lexer_line());
+  auto loop = std::make_unique<foreach_stmt_t>(
+      p.current_scope(), std::move(*name), take_expr(p, first + 4), p.lexer_file(), p.lexer_line());
   // The body is parsed inside the loop's own scope, which the entry owns until the loop is
   // complete.
   p.set_current_scope(loop->loop_scope());
@@ -239,8 +239,7 @@ void* act_not_equal(parse_engine_t& engine, uint32_t first) {
     p.stop();
     return nullptr;
   }
-  return built(p,
-               std::make_unique<not_equal_node_t>(take_expr(p, first), take_expr(p, first + 2)));
+  return built(p, std::make_unique<not_equal_node_t>(take_expr(p, first), take_expr(p, first + 2)));
 }
 
 void* act_add(parse_engine_t& engine, uint32_t first) {
@@ -290,8 +289,8 @@ void* act_resolve_call(parse_engine_t& engine, uint32_t first) {
 }
 
 void* act_string(parse_engine_t& p, uint32_t first) {
-  return give(
-      std::unique_ptr<expr_node_t>(std::make_unique<string_node_t>(std::move(*take_text(p, first)))));
+  return give(std::unique_ptr<expr_node_t>(
+      std::make_unique<string_node_t>(std::move(*take_text(p, first)))));
 }
 
 void* act_join_string(parse_engine_t& p, uint32_t first) {

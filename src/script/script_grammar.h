@@ -78,13 +78,13 @@ const parse_row_t& script_row(int32_t index);
 const int32_t* script_pattern(int32_t index);
 
 // Reduction actions; each takes the script_parser_t and the index of its first matched entry.
-void* act_pass(parse_engine_t& p, uint32_t first);          // the first entry's value
-void* act_second(parse_engine_t& p, uint32_t first);        // ( expr ): the inner value
-void* act_condition(parse_engine_t& p, uint32_t first);     // if ( expr )
-void* act_while_start(parse_engine_t& p, uint32_t first);   // while ( expr )
+void* act_pass(parse_engine_t& p, uint32_t first);         // the first entry's value
+void* act_second(parse_engine_t& p, uint32_t first);       // ( expr ): the inner value
+void* act_condition(parse_engine_t& p, uint32_t first);    // if ( expr )
+void* act_while_start(parse_engine_t& p, uint32_t first);  // while ( expr )
 void* act_scalar_decl(parse_engine_t& p, uint32_t first);
 void* act_array_decl(parse_engine_t& p, uint32_t first);
-void* act_append_statement(parse_engine_t& p, uint32_t first);  // op_list : op_operator
+void* act_append_statement(parse_engine_t& p, uint32_t first);       // op_list : op_operator
 void* act_append_next_statement(parse_engine_t& p, uint32_t first);  // op_list op_operator
 void* act_empty_stmt(parse_engine_t& p, uint32_t first);
 void* act_halt(parse_engine_t& p, uint32_t first);
@@ -114,7 +114,7 @@ void* act_func_name(parse_engine_t& p, uint32_t first);
 void* act_first_argument(parse_engine_t& p, uint32_t first);  // func_name expr
 void* act_next_argument(parse_engine_t& p, uint32_t first);   // ... COMMA_ expr
 void* act_empty_array(parse_engine_t& p, uint32_t first);
-void* act_first_element(parse_engine_t& p, uint32_t first);   // OPEN_INDEX_ expr
-void* act_next_element(parse_engine_t& p, uint32_t first);    // ... COMMA_ expr
+void* act_first_element(parse_engine_t& p, uint32_t first);  // OPEN_INDEX_ expr
+void* act_next_element(parse_engine_t& p, uint32_t first);   // ... COMMA_ expr
 
 }  // namespace zelkc

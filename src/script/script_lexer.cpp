@@ -2,7 +2,6 @@
 // the lexical error messages.
 #include "script/script_lexer.h"
 
-#include <cstring>
 #include <memory>
 
 #include "core/diag.h"
@@ -72,9 +71,19 @@ struct keyword_t {
   const char* text;
   script_sym token;
 };
+struct single_t {
+  int c;
+  script_sym token;
+};
+constexpr single_t singles[] = {
+    {'(', OPEN_BRACKET_}, {')', CLOSE_BRACKET_}, {'[', OPEN_INDEX_},
+    {']', CLOSE_INDEX_},  {'{', OPEN_BLOCK_},    {'}', CLOSE_BLOCK_},
+    {';', SEMICOLON_},    {',', COMMA_},         {'.', POINT_},
+};
+
 constexpr keyword_t keywords[] = {
-    {"else", ELSE_},   {"foreach", FOREACH_}, {"halt", HALT_},   {"if", IF_},
-    {"in", IN_},       {"empty", EMPTY_},     {"while", WHILE_}, {"break", BREAK_},
+    {"else", ELSE_}, {"foreach", FOREACH_}, {"halt", HALT_},   {"if", IF_},
+    {"in", IN_},     {"empty", EMPTY_},     {"while", WHILE_}, {"break", BREAK_},
 };
 
 }  // namespace
@@ -85,51 +94,52 @@ int32_t script_lexer_t::next_token(int32_t& token, string_t*& value) {
   while (is_space(c)) c = read_char();
   if (c < 0) return lex_end;
 
-  // A two-character operator: the second character is consumed only when it completes it.
-  auto pair = [&](int second, script_sym both, script_sym alone) {
-    int next = read_char();
-    if (next == second) {
-      token = static_cast<int32_t>(both);
-    } else {
-      if (next >= 0) unread_char();
-      token = static_cast<int32_t>(alone);
-    }
-    return 0;
-  };
-  auto doubled = [&](int ch, script_sym both, const char* message) {
-    int next = read_char();
-    if (next == ch) {
-      token = static_cast<int32_t>(both);
+  for (const single_t& s : singles) {
+    if (c == s.c) {
+      token = static_cast<int32_t>(s.token);
       return 0;
     }
-    if (next >= 0) unread_char();
-    print_position();
-    diag("%s\n", message);
-    return lex_bad_char;
-  };
-
+  }
   switch (c) {
-    case '(': token = static_cast<int32_t>(OPEN_BRACKET_); return 0;
-    case ')': token = static_cast<int32_t>(CLOSE_BRACKET_); return 0;
-    case '[': token = static_cast<int32_t>(OPEN_INDEX_); return 0;
-    case ']': token = static_cast<int32_t>(CLOSE_INDEX_); return 0;
-    case '{': token = static_cast<int32_t>(OPEN_BLOCK_); return 0;
-    case '}': token = static_cast<int32_t>(CLOSE_BLOCK_); return 0;
-    case ';': token = static_cast<int32_t>(SEMICOLON_); return 0;
-    case ',': token = static_cast<int32_t>(COMMA_); return 0;
-    case '.': token = static_cast<int32_t>(POINT_); return 0;
-    case '!': return pair('=', NEQ_, NOT_);
-    case '=': return pair('=', EQ_, ASSIGN_);
-    case '+': return pair('=', APPEND_, PLUS_);
-    case '&': return doubled('&', AND_, "'&&' expected");
-    case '|': return doubled('|', OR_, "'||' expected");
-    case '"': token = static_cast<int32_t>(STR_); return read_string(value);
-    default: break;
+    case '!':
+      token = static_cast<int32_t>(next_is('=') ? NEQ_ : NOT_);
+      return 0;
+    case '=':
+      token = static_cast<int32_t>(next_is('=') ? EQ_ : ASSIGN_);
+      return 0;
+    case '+':
+      token = static_cast<int32_t>(next_is('=') ? APPEND_ : PLUS_);
+      return 0;
+    case '&':
+      token = static_cast<int32_t>(AND_);
+      if (next_is('&')) return 0;
+      print_position();
+      diag("'&&' expected\n");
+      return lex_bad_char;
+    case '|':
+      token = static_cast<int32_t>(OR_);
+      if (next_is('|')) return 0;
+      print_position();
+      diag("'||' expected\n");
+      return lex_bad_char;
+    case '"':
+      token = static_cast<int32_t>(STR_);
+      return read_string(value);
+    default:
+      break;
   }
   if (is_letter(c)) return read_identifier(c, token, value);
   print_position();
   diag("unexpected char: %c (0x%X)\n", c <= 32 ? ' ' : c, static_cast<unsigned>(c));
   return lex_bad_char;
+}
+
+bool script_lexer_t::next_is(int expected) {
+  // The character after an operator is consumed only when it completes a pair.
+  int next = read_char();
+  if (next == expected) return true;
+  if (next >= 0) unread_char();
+  return false;
 }
 
 int32_t script_lexer_t::read_identifier(int first, int32_t& token, string_t*& value) {
@@ -189,14 +199,28 @@ int32_t script_lexer_t::read_escape(string_t& out) {
       print_position();
       diag("Unclosed string\n");
       return lex_unclosed_string;
-    case '\n': return 0;
-    case '"': out.append('"'); return 0;
-    case '\\': out.append('\\'); return 0;
-    case 'b': out.append('\b'); return 0;
-    case 'n': out.append('\n'); return 0;
-    case 'r': out.append('\r'); return 0;
-    case 't': out.append('\t'); return 0;
-    default: break;
+    case '\n':
+      return 0;
+    case '"':
+      out.append('"');
+      return 0;
+    case '\\':
+      out.append('\\');
+      return 0;
+    case 'b':
+      out.append('\b');
+      return 0;
+    case 'n':
+      out.append('\n');
+      return 0;
+    case 'r':
+      out.append('\r');
+      return 0;
+    case 't':
+      out.append('\t');
+      return 0;
+    default:
+      break;
   }
   int code = 0;
   if (c == 'x') {

@@ -11,10 +11,10 @@ namespace zelkc {
 
 // Codes of script_lexer_t::next_token besides 0 (a token) and lex_end.
 constexpr int32_t lex_end = -1;
-constexpr int32_t lex_bad_char = -3;          // unexpected character, lone '&' or '|'
+constexpr int32_t lex_bad_char = -3;  // unexpected character, lone '&' or '|'
 constexpr int32_t lex_unclosed_string = -201;
-constexpr int32_t lex_bad_escape = -202;      // unknown escape, or one that would store NUL
-constexpr int32_t lex_unclosed_code = -204;   // incomplete \x or octal code
+constexpr int32_t lex_bad_escape = -202;     // unknown escape, or one that would store NUL
+constexpr int32_t lex_unclosed_code = -204;  // incomplete \x or octal code
 
 // The character source: the blocks form one stream without carriage returns, and the
 // current line follows the line feeds from each block's first line.
@@ -55,6 +55,8 @@ class script_lexer_t : public script_reader_t {
   [[nodiscard]] int32_t next_token(int32_t& token, string_t*& value);
 
  private:
+  // Consumes the next character if it is expected; otherwise leaves it unread.
+  bool next_is(int expected);
   int32_t read_identifier(int first, int32_t& token, string_t*& value);
   int32_t read_string(string_t*& value);
   // Decodes the escape after a backslash into out; 0 or a negative code (reported).

@@ -33,7 +33,8 @@ lexed_t lex(const pp_text_t& text, bool with_lines = false) {
     if (!r.tokens.empty()) r.tokens += ' ';
     r.tokens += script_symbol_name(token);
     if (owned) r.tokens += "(" + std::string(owned->view()) + ")";
-    if (with_lines) r.tokens += "@" + std::string(lexer.file()) + ":" + std::to_string(lexer.line());
+    if (with_lines)
+      r.tokens += "@" + std::string(lexer.file()) + ":" + std::to_string(lexer.line());
   }
   r.err = capture.text();
   return r;
@@ -60,7 +61,8 @@ TEST(ScriptLexer, ReadsEveryToken) {
       {"a=", "ID_(a) ASSIGN_"},
       {"else foreach halt if in empty while break",
        "ELSE_ FOREACH_ HALT_ IF_ IN_ EMPTY_ WHILE_ BREAK_"},
-      {"iffy Else _if else1 If x_9 _", "ID_(iffy) ID_(Else) ID_(_if) ID_(else1) ID_(If) ID_(x_9) ID_(_)"},
+      {"iffy Else _if else1 If x_9 _",
+       "ID_(iffy) ID_(Else) ID_(_if) ID_(else1) ID_(If) ID_(x_9) ID_(_)"},
       {"f(\"x\")", "ID_(f) OPEN_BRACKET_ STR_(x) CLOSE_BRACKET_"},
       {"\"\"\"a\"", "STR_() STR_(a)"},
       {"a\r\nb\r", "ID_(a) ID_(b)"},
@@ -140,10 +142,13 @@ TEST(ScriptLexer, RejectsRawNulInString) {
 TEST(ScriptLexer, PositionsFollowBlocksAndLastCharacter) {
   // The character read ahead and put back does not move a token's line; each block starts
   // at its own first line, in its own file.
-  auto text = make_text({{"a.4zk", 3, "x\ny\n\"s\\\nt\"\r\n"}, {"b.4zk", 10, "z\n"}, {"a.4zk", 7, ""},
+  auto text = make_text({{"a.4zk", 3, "x\ny\n\"s\\\nt\"\r\n"},
+                         {"b.4zk", 10, "z\n"},
+                         {"a.4zk", 7, ""},
                          {"a.4zk", 8, "\n w"}});
   lexed_t r = lex(*text, true);
-  EXPECT_EQ(r.tokens, "ID_(x)@a.4zk:3 ID_(y)@a.4zk:4 STR_(st)@a.4zk:6 ID_(z)@b.4zk:10 ID_(w)@a.4zk:9");
+  EXPECT_EQ(r.tokens,
+            "ID_(x)@a.4zk:3 ID_(y)@a.4zk:4 STR_(st)@a.4zk:6 ID_(z)@b.4zk:10 ID_(w)@a.4zk:9");
   EXPECT_EQ(r.code, lex_end);
 }
 

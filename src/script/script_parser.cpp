@@ -50,16 +50,24 @@ int32_t script_parser_t::start_symbol() const { return static_cast<int32_t>(scri
 
 void script_parser_t::delete_value(int32_t symbol, void* value) {
   switch (value_kind(symbol)) {
-    case value_kind_t::text: delete static_cast<string_t*>(value); break;
-    case value_kind_t::expression: delete static_cast<expr_node_t*>(value); break;
-    case value_kind_t::statement: delete static_cast<stmt_t*>(value); break;
-    case value_kind_t::block: delete static_cast<open_block_t*>(value); break;
-    case value_kind_t::none: break;
+    case value_kind_t::text:
+      delete static_cast<string_t*>(value);
+      break;
+    case value_kind_t::expression:
+      delete static_cast<expr_node_t*>(value);
+      break;
+    case value_kind_t::statement:
+      delete static_cast<stmt_t*>(value);
+      break;
+    case value_kind_t::block:
+      delete static_cast<open_block_t*>(value);
+      break;
+    case value_kind_t::none:
+      break;
   }
 }
 
-bool script_parser_t::check_type_name(const string_t& type_name, const char* file,
-                                      uint32_t line) {
+bool script_parser_t::check_type_name(const string_t& type_name, const char* file, uint32_t line) {
   if (type_name == "string") return true;
   diag("%s, %u: unknown type name: %s\n", file, line, type_name.c_str());
   return false;
@@ -113,17 +121,15 @@ bool script_parser_t::check_store_target(expr_node_t& target, const char* file, 
 
 bool script_parser_t::check_compare(const expr_node_t& left, const expr_node_t& right,
                                     const char* file, uint32_t line) {
-  if ((left.is_scalar() && right.is_scalar()) || (left.is_array() && right.is_array()))
-    return true;
+  if ((left.is_scalar() && right.is_scalar()) || (left.is_array() && right.is_array())) return true;
   diag_at(file, line, "type missmatch: %s\n",
           left.is_scalar() ? "try compare scalar and array" : "try compare array and scalar");
   return false;
 }
 
-bool script_parser_t::check_add(const expr_node_t& left, const expr_node_t& right,
-                                const char* file, uint32_t line) {
-  if ((left.is_scalar() && right.is_scalar()) || (left.is_array() && right.is_array()))
-    return true;
+bool script_parser_t::check_add(const expr_node_t& left, const expr_node_t& right, const char* file,
+                                uint32_t line) {
+  if ((left.is_scalar() && right.is_scalar()) || (left.is_array() && right.is_array())) return true;
   diag_at(file, line, "type missmatch: %s\n",
           left.is_scalar() ? "try add scalar and array" : "try add array and scalar");
   return false;

@@ -77,8 +77,7 @@ TEST(ScriptGrammar, AssignsStoresAndCompares) {
 
 TEST(ScriptGrammar, ScopesHideAndResetVariables) {
   const run_case_t cases[] = {
-      {R"(string x; x = "outer"; { string x; x = "inner"; show(x); } show(x);)",
-       "inner\nouter\n"},
+      {R"(string x; x = "outer"; { string x; x = "inner"; show(x); } show(x);)", "inner\nouter\n"},
       {R"(string x; { x = "set"; string x; x = "hidden"; } show(x);)", "set\n"},
       {R"(string[] l; l = ["1", "2"]; foreach (i in l) { string s; show(s + i); s = "dirty"; })",
        "1\n2\n"},
@@ -123,12 +122,9 @@ TEST(ScriptGrammar, ElseBindsToNearestIf) {
 
 TEST(ScriptGrammar, ShortCircuitsCalls) {
   const run_case_t cases[] = {
-      {R"(say("") && say("b");)", ";"},
-      {R"(say("a") && say("b");)", "a;b;"},
-      {R"(say("a") || say("b");)", "a;"},
-      {R"(say("") || say("b");)", ";b;"},
-      {R"(say([]) || say(["l"]);)", "[];[l];"},
-      {R"(say("a") == say("b") + say("c");)", "a;b;c;"},
+      {R"(say("") && say("b");)", ";"},         {R"(say("a") && say("b");)", "a;b;"},
+      {R"(say("a") || say("b");)", "a;"},       {R"(say("") || say("b");)", ";b;"},
+      {R"(say([]) || say(["l"]);)", "[];[l];"}, {R"(say("a") == say("b") + say("c");)", "a;b;c;"},
   };
   expect_runs(std::begin(cases), std::end(cases));
 }

@@ -22,9 +22,9 @@ struct text_block_t {
 std::unique_ptr<pp_text_t> make_text(std::initializer_list<text_block_t> blocks);
 
 struct snippet_result_t {
-  int32_t status;    // what compile_and_run returned
-  std::string out;   // what the test built-ins printed
-  std::string err;   // every diagnostic, position prefixes included
+  int32_t status;   // what compile_and_run returned
+  std::string out;  // what the test built-ins printed
+  std::string err;  // every diagnostic, position prefixes included
 };
 
 // Compiles (and unless compile_only, runs) script as file "t.4zk" from line 1, against the

@@ -72,9 +72,7 @@ inline expr_node_t* peek_expr(parse_engine_t& p, uint32_t index) {
 }
 
 // The values handed back to the engine, as the same pointer types take_* expects.
-inline void* give(std::unique_ptr<expr_node_t> node) {
-  return static_cast<void*>(node.release());
-}
+inline void* give(std::unique_ptr<expr_node_t> node) { return static_cast<void*>(node.release()); }
 inline void* give(std::unique_ptr<stmt_t> statement) {
   return static_cast<void*>(statement.release());
 }
