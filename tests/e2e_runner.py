@@ -285,6 +285,8 @@ class CaseRunner:
             self.play_steps()
         except CaseFileError as e:
             self.failures.append(str(e))
+        except (OSError, ValueError) as e:  # a step the file system refused, bad gen contents
+            self.failures.append("%s: %s" % (type(e).__name__, e))
         finally:
             if self.keep:
                 print("kept %s: %s" % (self.case.name, self.tmp))
