@@ -80,8 +80,7 @@ void io_print(const builtin_args_t& args, builtin_result_t& result) {
 
 void io_print_err(const builtin_args_t& args, builtin_result_t& result) {
   string_t s = arg_string(args, 0);
-  write_text(diag_sink(), s);
-  std::fflush(diag_sink());
+  diag_write(s.text(), s.length());
   result.text->clear();
 }
 

@@ -11,7 +11,24 @@ FILE* sink = nullptr;
 
 FILE* diag_sink() { return sink != nullptr ? sink : stderr; }
 
-void vdiag(const char* format, va_list args) { std::vfprintf(diag_sink(), format, args); }
+namespace {
+// Standard output is buffered when it goes to a file or a pipe, standard error is not: without
+// this, a log that holds both shows a message before the output that led to it.
+void flush_output_before_message() {
+  if (diag_sink() == stderr) std::fflush(stdout);
+}
+}  // namespace
+
+void vdiag(const char* format, va_list args) {
+  flush_output_before_message();
+  std::vfprintf(diag_sink(), format, args);
+}
+
+void diag_write(const char* bytes, size_t count) {
+  flush_output_before_message();
+  std::fwrite(bytes, 1, count, diag_sink());
+  std::fflush(diag_sink());
+}
 
 void diag(const char* format, ...) {
   va_list args;
@@ -21,6 +38,7 @@ void diag(const char* format, ...) {
 }
 
 void diag_at(const char* file, unsigned line, const char* format, ...) {
+  flush_output_before_message();
   std::fprintf(diag_sink(), "%s: %u: ", file, line);
   va_list args;
   va_start(args, format);

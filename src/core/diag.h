@@ -19,6 +19,9 @@ void vdiag(const char* format, va_list args);
 // Writes the position prefix "%s: %u: " and then the formatted text.
 void diag_at(const char* file, unsigned line, const char* format, ...) ZELKC_PRINTF(3, 4);
 FILE* diag_sink();
+// Writes count bytes as they are (NULs included) to the sink, after the same flush of standard
+// output that every message gets, and flushes the sink.
+void diag_write(const char* bytes, size_t count);
 
 // Sends diagnostics into a memory buffer for the lifetime of the object (tests).
 class scoped_diag_capture_t {

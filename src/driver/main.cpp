@@ -1,4 +1,20 @@
-// zelkc: runs a zelk build script. Everything happens in driver_main.
+// zelkc: runs a zelk build script. Everything happens in driver_main; here the outcome becomes
+// the process status.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/diag.h"
 #include "driver/driver.h"
 
-int main(int argc, char** argv) { return zelkc::process_status(zelkc::driver_main(argc, argv)); }
+int main(int argc, char** argv) {
+  int status = zelkc::process_status(zelkc::driver_main(argc, argv));
+  // Output that never reached its file (a full disk, a closed pipe) must not pass as success.
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
+    zelkc::diag("zelkc: cannot write standard output: %s\n",
+                std::strerror(errno != 0 ? errno : EIO));
+    status = 1;
+  }
+  return status;
+}
