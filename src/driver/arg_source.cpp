@@ -120,14 +120,13 @@ int32_t response_file_source_t::next_char(char& c) {
     errno = 0;
     fill_ = std::fread(buffer_, 1, buffer_size, file_);
     position_ = 0;
+    // Saved even when some bytes came: they are delivered first, and the next refill
+    // reports the error with this number.
+    if (std::ferror(file_)) saved_errno_ = errno != 0 ? errno : EIO;
     if (fill_ == 0) {
       // A failed read is not the end of the file: on POSIX a directory opens and only the
       // read fails (EISDIR), and reporting that as an empty file would hide the mistake.
-      if (std::ferror(file_)) {
-        saved_errno_ = errno != 0 ? errno : EIO;
-        return arg_unreadable;
-      }
-      return arg_end;
+      return std::ferror(file_) ? arg_unreadable : arg_end;
     }
   }
 }

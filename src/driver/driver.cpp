@@ -10,6 +10,7 @@
 #include "core/diag.h"
 #include "driver/help_screen.h"
 #include "driver/option.h"
+#include "driver/recorded_cmd_line.h"
 #include "driver/run_step.h"
 #include "platform/platform.h"
 #include "preprocessor/pp_symbol_table.h"
@@ -49,9 +50,7 @@ bool define_symbol(pp_symbol_table_t& symbols, const char* text, const char* lab
   size_t n = 0;
   while (text[n] == '_' || is_ascii_letter(text[n]) || (n > 0 && is_ascii_digit(text[n]))) ++n;
   const char* value = nullptr;
-  // An empty name is refused even without '=': "-d ''" would define a symbol nothing can
-  // name.
-  if (n == 0 || (text[n] != '\0' && text[n] != '=')) {
+  if ((text[n] != '\0' && text[n] != '=') || (text[n] == '=' && n == 0)) {
     diag("invalid preprocessor symbol: %s\n", text);
     return false;
   }
@@ -105,28 +104,6 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   return false;
 }
 
-void record_values(const list_option_t& option) {
-  for (const string_t& value : option.values()) {
-    if (value.empty()) continue;
-    std::string word = std::string(option.name()) + " " + value.c_str();
-    zelkc_record_cmd_line_word(word.c_str());
-  }
-}
-
-// What a script may pass on to another run: the command line's own -u, -d, -i (the -i values
-// as written), the response files, and -c.
-void record_cmd_line(const symbol_options_t& own, const response_option_t& responses,
-                     const driver_options_t& shared) {
-  record_values(own.undefine);
-  record_values(own.define);
-  record_values(own.include);
-  for (const string_t& path : responses.values()) {
-    std::string word = std::string("@") + path.c_str();
-    zelkc_record_cmd_line_word(word.c_str());
-  }
-  if (shared.compile_only.is_present()) zelkc_record_cmd_line_word("-c");
-}
-
 int32_t run(int argc, const char* const* argv) {
   pp_symbol_table_t symbols;
   driver_options_t shared;
@@ -158,7 +135,10 @@ int32_t run(int argc, const char* const* argv) {
     diag("error in ZELK4 command-line arguments\n");
     return status_cmd_line_error;
   }
-  record_cmd_line(own, responses, shared);
+  string_list_t recorded;
+  collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
+                            shared.compile_only.is_present(), recorded);
+  for (const string_t& word : recorded) zelkc_record_cmd_line_word(word.c_str());
   return run_step(shared, symbols);
 }
 

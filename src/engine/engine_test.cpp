@@ -214,6 +214,31 @@ TEST_F(EngineTest, AndOrSkipTheRightOperandWhenTheLeftDecides) {
   }
 }
 
+TEST(VarTable, FindsEveryNameDeclaredInAnyOrderPastTheFirstCapacity) {
+  // 150 names in a scrambled order, so the sorted index is inserted into at every position
+  // and grows past its 64 initial pairs; each look-up must land on its own entry.
+  var_table_t table(nullptr);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < 150; ++i) names.push_back("v" + std::to_string((i * 61) % 150));
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(table.declare(string_t(names[i].c_str()), std::make_unique<scalar_var_t>(), "t", i),
+              nullptr);
+  }
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const var_entry_t* e = table.lookup(string_t(names[i].c_str()));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e, &table.entry(i)) << "entries stay in declaration order";
+    EXPECT_EQ(e->line, i);
+    const var_entry_t* again =
+        table.declare(string_t(names[i].c_str()), std::make_unique<scalar_var_t>(), "u", 0);
+    EXPECT_EQ(again, e);
+  }
+  EXPECT_EQ(table.count(), 150u);
+  EXPECT_EQ(table.lookup(string_t("v150")), nullptr);
+  EXPECT_EQ(table.lookup(string_t("v")), nullptr);
+}
+
 TEST_F(EngineTest, InnerDeclarationHidesOuterOneOnlyInsideItsBlock) {
   declare_string(outer_, "x");
   auto inner = std::make_unique<scope_t>(&outer_.table());
