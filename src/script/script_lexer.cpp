@@ -16,6 +16,7 @@ void script_reader_t::reset() {
   block_length_ = 0;
   position_ = 0;
   line_ = 0;
+  can_unread_ = false;
   if (text_.count() != 0) {
     block_ = &text_.block_at(0);
     block_text_ = &block_->text;
@@ -25,7 +26,11 @@ void script_reader_t::reset() {
 }
 
 int script_reader_t::read_char() {
+  can_unread_ = false;
   if (block_ == nullptr) return -1;
+  back_index_ = block_index_;
+  back_position_ = position_;
+  back_line_ = line_;
   for (;;) {
     while (position_ >= block_length_) {
       if (block_index_ >= text_.count()) return -1;
@@ -40,14 +45,24 @@ int script_reader_t::read_char() {
     }
     auto c = static_cast<unsigned char>(block_text_->at(position_++));
     if (c == '\n') ++line_;
-    if (c != '\r') return c;
+    if (c != '\r') {
+      can_unread_ = true;
+      return c;
+    }
   }
 }
 
 void script_reader_t::unread_char() {
-  if (position_ == 0) return;
-  --position_;
-  if (block_text_->at(position_) == '\n') --line_;
+  if (!can_unread_) return;
+  can_unread_ = false;
+  if (back_index_ != block_index_) {
+    block_index_ = back_index_;
+    block_ = &text_.block_at(block_index_);
+    block_text_ = &block_->text;
+    block_length_ = block_text_->length();
+  }
+  position_ = back_position_;
+  line_ = back_line_;
 }
 
 void script_reader_t::print_position() const { diag("%s: %u: ", file(), line_); }

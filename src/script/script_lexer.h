@@ -26,7 +26,8 @@ class script_reader_t {
   void reset();
   // The next character as an unsigned byte, or -1 at the end of the text (and after it).
   int read_char();
-  // Steps back over the character just read (within the current block only).
+  // Steps back over the character just read, into the block it came from if that read
+  // crossed a block boundary, so a look-ahead put back never moves the position.
   void unread_char();
 
   // The position of the reader, for token positions and message prefixes.
@@ -43,6 +44,12 @@ class script_reader_t {
   uint32_t block_length_ = 0;
   uint32_t position_ = 0;
   uint32_t line_ = 0;
+  // Where the reader stood before the last read, for unread_char; valid after a read that
+  // returned a character.
+  bool can_unread_ = false;
+  uint32_t back_index_ = 0;
+  uint32_t back_position_ = 0;
+  uint32_t back_line_ = 0;
 };
 
 class script_lexer_t : public script_reader_t {

@@ -152,6 +152,22 @@ TEST(ScriptLexer, PositionsFollowBlocksAndLastCharacter) {
   EXPECT_EQ(r.code, lex_end);
 }
 
+TEST(ScriptLexer, TokensStraddlingBlocksKeepTheBlockOfTheirLastCharacter) {
+  // An included file without a final line feed ends its block in the middle of a token or
+  // just after one: the stream joins the blocks, and a look-ahead into the next block that is
+  // put back leaves the position in the block where the token ended.
+  auto text = make_text({{"inc.4zk", 4, "x"},
+                         {"m.4zk", 9, "\n=y!"},
+                         {"n.4zk", 20, "=\"s"},
+                         {"p.4zk", 30, "t\"+"},
+                         {"q.4zk", 40, "\r\n"}});
+  lexed_t r = lex(*text, true);
+  EXPECT_EQ(r.tokens,
+            "ID_(x)@inc.4zk:4 ASSIGN_@m.4zk:10 ID_(y)@m.4zk:10 NEQ_@n.4zk:20 STR_(st)@p.4zk:30 "
+            "PLUS_@p.4zk:30");
+  EXPECT_EQ(r.code, lex_end);
+}
+
 TEST(ScriptLexer, KeepsReturningEndAfterText) {
   auto text = make_text({{"t.4zk", 1, "a"}});
   script_lexer_t lexer(*text);
