@@ -4,7 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/diag.h"
 #include "preprocessor/pp_grammar.h"
@@ -30,6 +31,10 @@ constexpr keyword_t keywords[] = {
 };
 
 int32_t token_of(pp_sym s) { return static_cast<int32_t>(s); }
+
+// Token texts collect in a doubling std::string: a string_t grown one character at a time
+// by its own rule would copy a long directive string over and over.
+string_t* new_token_text(const std::string& s) { return new string_t(std::string_view(s)); }
 
 }  // namespace
 
@@ -286,7 +291,7 @@ int32_t pp_lexer_t::directive_token(int32_t& token, void*& value) {
       return 0;
     }
     case '"': {
-      auto s = std::make_unique<string_t>();
+      std::string s;
       for (;;) {
         int d = next_char();
         if (d < 0) return d;
@@ -294,48 +299,47 @@ int32_t pp_lexer_t::directive_token(int32_t& token, void*& value) {
         // The string ends where the character layer ends it, so an escaped quote and the
         // quotes a verbatim input escapes stay inside.
         if (d == '"' && state_ == state_t::normal) break;
-        s->append(static_cast<char>(d));
+        s.push_back(static_cast<char>(d));
       }
       token = token_of(pp_sym::STR_);
-      value = s.release();
+      value = new_token_text(s);
       return 0;
     }
     case '<': {
-      auto s = std::make_unique<string_t>();
+      std::string s;
       for (;;) {
         int d = next_char();
         if (d < 0) return d;
         if (d == '\n') return error(lex_bad_file_name, "New line in file name");
         if (d == '>') break;
-        s->append(static_cast<char>(d));
+        s.push_back(static_cast<char>(d));
       }
-      if (s->empty()) return error(lex_bad_file_name, "Empty file name in <>");
+      if (s.empty()) return error(lex_bad_file_name, "Empty file name in <>");
       token = token_of(pp_sym::STD_PATH_);
-      value = s.release();
+      value = new_token_text(s);
       return 0;
     }
     default:
       break;
   }
   if (is_letter(c) || c == '_') {
-    auto s = std::make_unique<string_t>();
-    s->append(static_cast<char>(c));
+    std::string s(1, static_cast<char>(c));
     int d = next_char();
     while (is_letter(d) || is_digit(d) || d == '_') {
-      s->append(static_cast<char>(d));
+      s.push_back(static_cast<char>(d));
       d = next_char();
     }
     if (d < 0) return d;
     lookahead_ = d;
     lookahead_counted_ = d == '\n' && !last_was_end_;
     for (const keyword_t& k : keywords) {
-      if (*s == k.word) {
+      if (s == k.word) {
         token = token_of(k.token);
         return 0;
       }
     }
     token = token_of(pp_sym::ID_);
-    value = s.release();
+    value = new_token_text(s);
     return 0;
   }
   diag_at(file_, current_line(), "unexpected char: %c (0x%X)\n", c <= 32 ? ' ' : c,

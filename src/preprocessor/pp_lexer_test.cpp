@@ -152,6 +152,8 @@ TEST(PpLexer, CopiesTextOutsideDirectivesThroughTheCharacterLayer) {
       // a line comment leaves its line feed, a block comment one space and its line feeds
       {"a // c\nb /* x\ny */ c\n", "#line 1 \"main.4zk\"\na \nb \n  c\n\n"},
       {"a // c", "#line 1 \"main.4zk\"\na \n"},
+      // a star that does not end the comment gives back the character after it
+      {"/* a *\n**/ b\nc", "#line 1 \"main.4zk\"\n\n  b\nc\n"},
       // comment markers and number signs inside strings are text
       {"s = \"// no /* c */ \\\" #if\";\n",
        "#line 1 \"main.4zk\"\ns = \"// no /* c */ \\\" #if\";\n\n"},

@@ -1,6 +1,8 @@
 // pp_text_t: files and blocks of the preprocessed text.
 #include "preprocessor/pp_text.h"
 
+#include "core/alloc.h"
+
 namespace zelkc {
 
 pp_text_t::~pp_text_t() {
@@ -21,6 +23,8 @@ void pp_text_t::begin_block(uint32_t line) {
 
 void pp_text_t::close_block() {
   if (open_block_ == nullptr) return;
+  open_block_->text.append_bytes(open_text_.data(), to_u32(open_text_.size()));
+  open_text_.clear();
   blocks_.append(open_block_);
   open_block_ = nullptr;
 }

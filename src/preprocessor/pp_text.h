@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/growable_array.h"
 #include "core/string.h"
@@ -26,7 +27,10 @@ class pp_text_t {
 
   void begin_file(const char* name);
   void begin_block(uint32_t line);
-  void append_char(char c) { open_block_->text.append(c); }
+  // The characters of the open block collect in a doubling buffer and reach its string_t at
+  // close_block: growing the string by its own rule, one character at a time, would copy a
+  // long block over and over.
+  void append_char(char c) { open_text_.push_back(c); }
   bool has_open_block() const { return open_block_ != nullptr; }
   void close_block();
   void end_file();
@@ -42,6 +46,7 @@ class pp_text_t {
   const char* current_file_ = nullptr;
   ptr_vec_t<pp_block_t> blocks_;
   pp_block_t* open_block_ = nullptr;
+  std::string open_text_;  // the open block's characters not yet in its text
 };
 
 }  // namespace zelkc
