@@ -49,29 +49,41 @@ entries_t list_or_nothing(const std::string& dir) {
   return entries;
 }
 
-// Appends the plain files of the directory prefix dir that each mask selects, mask by mask
-// (a file two masks select is listed twice). A mask with a directory part ("sub/*.c") looks
-// into that directory below dir, as the directory search of the original platform did.
-void collect_files(const std::string& dir, const entries_t& listing, const string_list_t& masks,
-                   const mask_list_t& exclude_files, string_list_t& out) {
-  for (const string_t& mask_text : masks) {
-    const std::string mask(mask_text.view());
+// A mask of the file searches, compiled once per call. A mask with a directory part
+// ("sub/*.c") looks into that directory below each directory searched, as the Windows
+// directory search does with such a pattern, and its names are reported under that
+// directory, where they are, so every path returned opens.
+struct file_mask_t {
+  std::string folder;  // the directory part with its trailing '/', or empty
+  wildcard_mask_t name;
+  bool select_all = false;  // "*.*" selects every name, with or without a dot
+};
+using file_mask_list_t = std::vector<file_mask_t>;
+
+file_mask_list_t compile_file_masks(const string_list_t& masks) {
+  file_mask_list_t out(masks.count());
+  for (uint32_t i = 0; i < masks.count(); ++i) {
+    const std::string mask(masks.at(i).view());
     const size_t slash = mask.rfind('/');
-    std::string where = dir;
-    std::string name_mask = mask;
+    const std::string name = slash == std::string::npos ? mask : mask.substr(slash + 1);
+    if (slash != std::string::npos) out[i].folder = mask.substr(0, slash + 1);
+    out[i].name.compile(name.c_str());
+    out[i].select_all = name == every_name;
+  }
+  return out;
+}
+
+// Appends the plain files of the directory prefix dir that each mask selects, mask by mask
+// (a file two masks select is listed twice).
+void collect_files(const std::string& dir, const entries_t& listing, const file_mask_list_t& masks,
+                   const mask_list_t& exclude_files, string_list_t& out) {
+  for (const file_mask_t& mask : masks) {
+    const std::string where = dir + mask.folder;
     entries_t sub_listing;
-    const entries_t* entries = &listing;
-    if (slash != std::string::npos) {
-      where += mask.substr(0, slash + 1);
-      name_mask = mask.substr(slash + 1);
-      sub_listing = list_or_nothing(where);
-      entries = &sub_listing;
-    }
-    wildcard_mask_t selector;
-    selector.compile(name_mask.c_str());
-    const bool select_all = name_mask == every_name;
-    for (const dir_entry_t& e : *entries) {
-      if (e.is_dir || (!select_all && !selector.match(e.name.c_str()))) continue;
+    if (!mask.folder.empty()) sub_listing = list_or_nothing(where);
+    const entries_t& entries = mask.folder.empty() ? listing : sub_listing;
+    for (const dir_entry_t& e : entries) {
+      if (e.is_dir || (!mask.select_all && !mask.name.match(e.name.c_str()))) continue;
       const std::string candidate = where + e.name;
       if (!any_matches(exclude_files, candidate.c_str())) out.append_copy(candidate.c_str());
     }
@@ -81,7 +93,7 @@ void collect_files(const std::string& dir, const entries_t& listing, const strin
 // Subdirectories to descend into: links are reported like any directory but never entered.
 bool descends_into(const dir_entry_t& e) { return e.is_dir && !e.is_link; }
 
-void visit_files(const std::string& dir, const string_list_t& masks,
+void visit_files(const std::string& dir, const file_mask_list_t& masks,
                  const mask_list_t& exclude_dirs, const mask_list_t& exclude_files,
                  string_list_t& out) {
   if (any_matches(exclude_dirs, dir.c_str())) return;
@@ -111,7 +123,7 @@ void visit_directories(const std::string& dir, const mask_list_t& masks,
 
 void sys_find_files(const builtin_args_t& args, builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
-  const string_list_t masks = arg_list(args, 1);
+  const file_mask_list_t masks = compile_file_masks(arg_list(args, 1));
   if (masks.empty()) return;
   const mask_list_t exclude_files = compile_all(arg_list(args, 2), false, false);
   collect_files(dir, list_or_nothing(dir), masks, exclude_files, *result.list);
@@ -119,7 +131,7 @@ void sys_find_files(const builtin_args_t& args, builtin_result_t& result) {
 
 void sys_find_files_subdir(const builtin_args_t& args, builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
-  const string_list_t masks = arg_list(args, 1);
+  const file_mask_list_t masks = compile_file_masks(arg_list(args, 1));
   if (masks.empty()) return;
   const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), false, true);
   const mask_list_t exclude_files = compile_all(arg_list(args, 3), false, false);

@@ -3,6 +3,7 @@
 // prints or fails.
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "builtins/families.h"
 #include "builtins/path_names.h"
@@ -12,12 +13,15 @@ namespace zelkc {
 
 namespace {
 
+// Long results are built in a std::string and assigned once: string_t grows in fixed steps,
+// so appending piece by piece would copy the text over and over.
 void join(const string_list_t& items, const char* delimiter, string_t& out) {
-  out.clear();
+  std::string joined;
   for (uint32_t i = 0; i < items.count(); ++i) {
-    if (i > 0) out.append(delimiter);
-    out.append(items.at(i));
+    if (i > 0) joined += delimiter;
+    joined += items.at(i).view();
   }
+  out = string_t(std::string_view(joined));
 }
 
 void str_array_to_str(const builtin_args_t& args, builtin_result_t& result) {
@@ -100,39 +104,39 @@ void str_check_ending_slash_list(const builtin_args_t& args, builtin_result_t& r
 // Bytes 1..31 without a short escape take the \xNN form; everything from 32 up (127 and the
 // high half included) stands for itself.
 string_t escape_encode(const string_t& what) {
-  string_t out;
+  std::string out;
   for (uint32_t i = 0; i < what.length(); ++i) {
     const unsigned char c = static_cast<unsigned char>(what.at(i));
     switch (c) {
       case '\b':
-        out.append("\\b");
+        out += "\\b";
         break;
       case '\t':
-        out.append("\\t");
+        out += "\\t";
         break;
       case '\n':
-        out.append("\\n");
+        out += "\\n";
         break;
       case '\r':
-        out.append("\\r");
+        out += "\\r";
         break;
       case '"':
-        out.append("\\\"");
+        out += "\\\"";
         break;
       case '\\':
-        out.append("\\\\");
+        out += "\\\\";
         break;
       default:
         if (c < 32) {
           char hex[8];
           std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
-          out.append(hex);
+          out += hex;
         } else {
-          out.append(static_cast<char>(c));
+          out += static_cast<char>(c);
         }
     }
   }
-  return out;
+  return string_t(std::string_view(out));
 }
 
 void str_escape_encode(const builtin_args_t& args, builtin_result_t& result) {

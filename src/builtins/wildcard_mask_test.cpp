@@ -3,8 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zelkc {
 namespace {
+
+// Plain recursive whole-text matching, the meaning the chain walk must give.
+bool reference_match(const char* p, const char* t) {
+  if (*p == '\0') return *t == '\0';
+  if (*p == '*') return reference_match(p + 1, t) || (*t != '\0' && reference_match(p, t + 1));
+  if (*t == '\0') return false;
+  return (*p == '?' || *p == *t) && reference_match(p + 1, t + 1);
+}
+
+// Every text of up to max_length characters over alphabet.
+std::vector<std::string> all_texts(const std::string& alphabet, size_t max_length) {
+  std::vector<std::string> out{""};
+  for (size_t from = 0; out.back().size() < max_length;) {
+    const size_t to = out.size();
+    for (size_t i = from; i < to; ++i) {
+      for (char c : alphabet) out.push_back(out[i] + c);
+    }
+    from = to;
+  }
+  return out;
+}
 
 struct match_case_t {
   const char* pattern;
@@ -55,6 +79,18 @@ TEST(WildcardMask, MatchesWholeTexts) {
     wildcard_mask_t mask;
     mask.compile(c.pattern);
     EXPECT_EQ(mask.match(c.text), c.matches);
+  }
+}
+
+TEST(WildcardMask, AgreesWithPlainMatchingOnEverySmallCase) {
+  const std::vector<std::string> texts = all_texts("ab", 5);
+  for (const std::string& pattern : all_texts("ab*?", 5)) {
+    wildcard_mask_t mask;
+    mask.compile(pattern.c_str());
+    for (const std::string& text : texts) {
+      ASSERT_EQ(mask.match(text.c_str()), reference_match(pattern.c_str(), text.c_str()))
+          << pattern << " vs " << text;
+    }
   }
 }
 
