@@ -145,6 +145,8 @@ void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& res
   const cpp_file_t* root = find_normal(cpp_normal_form(arg_string(args, 0).c_str()));
   if (root == nullptr) return;
   // Direct includes first, then breadth first; the root itself only if a cycle leads back.
+  // The records already listed go into a hash set: a sorted array would move half of itself
+  // on every insertion, quadratic in the size of a large closure.
   std::vector<const cpp_file_t*> listed;
   std::unordered_set<const cpp_file_t*> seen;
   for (const cpp_file_t* dep : root->dependences) {

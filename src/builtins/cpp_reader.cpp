@@ -9,18 +9,33 @@
 
 #include "core/alloc.h"
 #include "core/diag.h"
-#include "platform/platform.h"
 
 namespace zelkc {
 
+// Not value-initialised: every byte read has been filled by fread first.
 cpp_reader_t::cpp_reader_t(FILE* stream)
-    : stream_(stream), buffer_(std::make_unique<char[]>(buffer_size)) {}
+    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
 
-void cpp_reader_t::refill() {
-  size_t got = std::feof(stream_) != 0 ? 0 : std::fread(buffer_.get(), 1, buffer_size, stream_);
-  if (got == 0) throw excp_t{excp_end_of_file};
+int cpp_reader_t::start() {
+  errno = 0;
+  size_t got = std::fread(buffer_.get(), 1, buffer_size, stream_);
+  int error = errno;
   count_ = to_u32(got);
   position_ = 0;
+  ended_ = got == 0;
+  return got == 0 && std::ferror(stream_) != 0 ? error : 0;
+}
+
+bool cpp_reader_t::refill() {
+  if (ended_) return false;
+  size_t got = std::feof(stream_) != 0 ? 0 : std::fread(buffer_.get(), 1, buffer_size, stream_);
+  if (got == 0) {
+    ended_ = true;
+    return false;
+  }
+  count_ = to_u32(got);
+  position_ = 0;
+  return true;
 }
 
 namespace {
@@ -31,10 +46,12 @@ class scanner_t {
  public:
   scanner_t(cpp_reader_t& reader, cpp_include_sink_t& sink) : in_(reader), sink_(sink) {}
 
-  // Ends when the file does (excp_end_of_file escapes from here only).
+  // Runs to the end of the file.
   void scan() {
     for (;;) {
-      if (next_significant() == '#') {
+      int c = next_significant();
+      if (c == end) return;
+      if (c == '#') {
         read_directive();
       } else {
         skip_line();
@@ -43,30 +60,36 @@ class scanner_t {
   }
 
  private:
+  static constexpr int end = cpp_reader_t::end;
+
   // After "//": up to and including the line end.
   void skip_line_comment() {
-    while (in_.get() != '\n') {
+    for (int c = in_.get(); c != '\n' && c != end; c = in_.get()) {
     }
   }
 
-  // After "/*": up to and including the closing "*/". True when a line end lay inside.
+  // After "/*": up to and including the closing "*/" (or the end of the file). True when a
+  // line end lay inside.
   bool skip_block_comment() {
     bool passed_line_end = false;
     for (;;) {
       int c = in_.get();
+      if (c == end) return passed_line_end;
       if (c == '\n') passed_line_end = true;
       if (c == '*') {
         // The character after a star is read again, so "**/" still closes the comment.
-        if (in_.get() == '/') return passed_line_end;
+        int next = in_.get();
+        if (next == '/' || next == end) return passed_line_end;
         in_.unget();
       }
     }
   }
 
-  // Skips white space, line ends and comments.
+  // Skips white space, line ends and comments; end at the end of the file.
   int next_significant() {
     for (;;) {
       int c = in_.get();
+      if (c == end) return end;
       if (is_space(c)) continue;
       if (c != '/') return c;
       int next = in_.get();
@@ -75,17 +98,19 @@ class scanner_t {
       } else if (next == '*') {
         skip_block_comment();
       } else {
-        in_.unget();
+        if (next != end) in_.unget();
         return '/';
       }
     }
   }
 
   // As next_significant, but a directive may not pass a line end: that throws
-  // excp_line_ended, after the comment that held it when there was one.
+  // excp_line_ended, after the comment that held it when there was one. The end of the file
+  // throws excp_end_of_file.
   int next_in_line() {
     for (;;) {
       int c = in_.get();
+      if (c == end) throw excp_t{excp_end_of_file};
       if (c == '\n') throw excp_t{excp_line_ended};
       if (is_space(c)) continue;
       if (c != '/') return c;
@@ -98,16 +123,17 @@ class scanner_t {
         if (skip_block_comment()) throw excp_t{excp_line_ended};
         continue;
       }
-      in_.unget();
+      if (next != end) in_.unget();
       return '/';
     }
   }
 
-  // Up to and including the next line end that no block comment hides.
+  // Up to and including the next line end that no block comment hides (or the end of the
+  // file).
   void skip_line() {
     for (;;) {
       int c = in_.get();
-      if (c == '\n') return;
+      if (c == '\n' || c == end) return;
       if (c != '/') continue;
       int next = in_.get();
       if (next == '/') {
@@ -116,19 +142,24 @@ class scanner_t {
       }
       if (next == '*') {
         skip_block_comment();
-      } else {
+      } else if (next != end) {
         in_.unget();
       }
     }
   }
 
-  // After the '#'. Anything that is not a complete include ends the directive quietly;
-  // only the end of the file goes on up.
+  // After the '#'. Anything that is not a complete include ends the directive quietly; the
+  // end of the file inside it goes on up.
   void read_directive() {
     try {
       static constexpr char keyword[] = "include";
       for (int i = 0; i < 7; ++i) {
-        if (next_in_line() != keyword[i]) throw excp_t{excp_not_include};
+        // Most directives of a header (guards, defines) are no include: they end here the
+        // way the handler below ends excp_not_include, without the cost of a throw.
+        if (next_in_line() != keyword[i]) {
+          skip_line();
+          return;
+        }
       }
       int form = next_in_line();
       if (form == '<' || form == '"') {
@@ -142,9 +173,9 @@ class scanner_t {
       }
       skip_line();
     } catch (const excp_t& e) {
-      // A line end already passed leaves nothing to skip.
-      if (e.code != excp_line_ended) skip_line();
+      // A line end already passed leaves nothing to skip, nor does the end of the file.
       if (e.code == excp_end_of_file) throw;
+      if (e.code != excp_line_ended) skip_line();
     }
   }
 
@@ -164,17 +195,19 @@ int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
     diag("cannot open file: %s: %s\n", path, std::strerror(errno));
     return excp_cannot_open;
   }
-  // fopen accepts a directory on POSIX; reading it would then look like an empty file.
-  file_info_t info;
-  if (platform().stat(path, info) == 0 && info.is_dir) {
+  // The reader has its own block buffer: unbuffered, fread fills it straight from the file.
+  std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+  cpp_reader_t reader(stream.get());
+  // fopen accepts a directory on POSIX; only reading it fails. Other read errors count as the
+  // end of the file.
+  if (reader.start() == EISDIR) {
     diag("cannot open file: %s: %s\n", path, std::strerror(EISDIR));
     return excp_cannot_open;
   }
   try {
-    cpp_reader_t reader(stream.get());
     scanner_t(reader, sink).scan();
   } catch (const excp_t&) {
-    // The end of the file (or a read error, which counts as the end) ends the scan.
+    // The end of the file inside a directive ends the scan like any other end.
   }
   return 0;
 }

@@ -25,28 +25,35 @@ constexpr int32_t excp_cannot_open = 5;  // a file to be analysed cannot be open
 class cpp_reader_t {
  public:
   static constexpr uint32_t buffer_size = 65536;
+  // What get() returns once the stream has nothing more (a read error counts as the end);
+  // it keeps returning it. Every file ends this way, so the end is a value, not a throw.
+  static constexpr int end = -1;
 
   // Borrows the stream; the caller closes it.
   explicit cpp_reader_t(FILE* stream);
   cpp_reader_t(const cpp_reader_t&) = delete;
   cpp_reader_t& operator=(const cpp_reader_t&) = delete;
 
-  // The next byte; throws excp_t{excp_end_of_file} once the stream has nothing more (a read
-  // error counts as the end).
+  // Reads the first block ahead of the scan: 0, or the errno of a failed read (EISDIR for a
+  // directory, which fopen accepts on POSIX). An empty file is not an error.
+  int start();
+
+  // The next byte, or end.
   int get() {
-    if (position_ == count_) refill();
+    if (position_ == count_ && !refill()) return end;
     return static_cast<unsigned char>(buffer_[position_++]);
   }
-  // Steps back over the byte just read.
+  // Steps back over the byte just read (never over end).
   void unget() { --position_; }
 
  private:
-  void refill();
+  bool refill();
 
   FILE* stream_;
   std::unique_ptr<char[]> buffer_;
   uint32_t count_ = 0;
   uint32_t position_ = 0;
+  bool ended_ = false;
 };
 
 // Receives each include name as it is found, in file order.

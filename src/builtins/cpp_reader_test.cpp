@@ -85,6 +85,20 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
       {"#include <a.h>/", {"<a.h>"}},
       {"/* never closed\n#include <a.h>\n", {}},
       {"", {}},
+      // The end of the file in every place a reading rule can meet it.
+      {"#include <a.h>\n#", {"<a.h>"}},
+      {"#include <a.h>\n#inc", {"<a.h>"}},
+      {"#include <a.h>\n#include", {"<a.h>"}},
+      {"#include <a.h>\n#include /* open", {"<a.h>"}},
+      {"#include <a.h>\n#include <b/", {"<a.h>"}},
+      {"#include <a.h>\n#include \"b.h", {"<a.h>"}},
+      {"#include <a.h> /* open", {"<a.h>"}},
+      {"#include <a.h> /", {"<a.h>"}},
+      {"#include <a.h>\n/", {"<a.h>"}},
+      {"#include <a.h>\n/*", {"<a.h>"}},
+      {"#include <a.h>\n/* x *", {"<a.h>"}},
+      {"#include <a.h>\nint a; /", {"<a.h>"}},
+      {"#include <a.h>\n#pragma", {"<a.h>"}},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.text);

@@ -42,14 +42,39 @@ struct build_frame_t {
   file_time_t time;
 };
 
+// What one build has learnt about the nodes' files. A graph reaches a shared header once per
+// object that includes it, so a no-op build of n objects would stat the same few files n
+// times; between two commands nothing the engine does can change a file, so the first answer
+// stands until the next command runs (any command may touch any file).
+class file_cache_t {
+ public:
+  // True with the modification time when the node's file exists.
+  bool examine(const make_node_t& node, file_time_t& time) {
+    auto [slot, is_new] = known_.try_emplace(&node);
+    if (is_new) {
+      file_info_t info;
+      slot->second.exists = platform().stat(node.name.c_str(), info) == 0;
+      slot->second.time = info.mtime;
+    }
+    time = slot->second.time;
+    return slot->second.exists;
+  }
+  void forget_all() { known_.clear(); }
+
+ private:
+  struct answer_t {
+    bool exists = false;
+    file_time_t time;
+  };
+  std::unordered_map<const make_node_t*, answer_t> known_;
+};
+
 // Step 1 of a node's build: examine its file. False (after the message) when the node can
 // never be made: no file, nothing to build it from, nothing to build it with.
-bool start_frame(make_node_t& node, build_frame_t& frame) {
+bool start_frame(make_node_t& node, build_frame_t& frame, file_cache_t& files) {
   frame.node = &node;
-  file_info_t info;
-  if (platform().stat(node.name.c_str(), info) == 0) {
+  if (files.examine(node, frame.time)) {
     frame.exists = true;
-    frame.time = info.mtime;
     return true;
   }
   if (node.dependences.count() != 0 || node.build_cmds.count() != 0) {
@@ -61,12 +86,13 @@ bool start_frame(make_node_t& node, build_frame_t& frame) {
 }
 
 // Steps 3 to 5, once every dependence is up to date.
-make_outcome_t finish_frame(build_frame_t& frame) {
+make_outcome_t finish_frame(build_frame_t& frame, file_cache_t& files) {
   if (!frame.needs_build) return make_outcome_t::up_to_date;
   make_node_t& node = *frame.node;
   for (const string_t& command : node.build_cmds) {
     std::printf("%s\n", command.c_str());
     int32_t status = run_command(command.c_str());
+    files.forget_all();
     if (status != 0) {
       diag("WARNING: \"%s\": return code %d\n", command.c_str(), status);
       (void)platform().remove_file(node.name.c_str());
@@ -189,9 +215,10 @@ uint32_t make_node_count() { return to_u32(table().nodes.size()); }
 // and every node on it carries its in-progress mark, so meeting a marked node is a cycle.
 make_outcome_t make_build(make_node_t& root) {
   std::vector<build_frame_t> stack;
+  file_cache_t files;
   build_frame_t first{};
   root.in_progress = 1;
-  if (!start_frame(root, first)) {
+  if (!start_frame(root, first, files)) {
     root.in_progress = 0;
     return make_outcome_t::failed;
   }
@@ -207,7 +234,7 @@ make_outcome_t make_build(make_node_t& root) {
       }
       build_frame_t child{};
       dep.in_progress = 1;
-      if (!start_frame(dep, child)) {
+      if (!start_frame(dep, child, files)) {
         dep.in_progress = 0;
         unwind(stack);
         return make_outcome_t::failed;
@@ -215,7 +242,7 @@ make_outcome_t make_build(make_node_t& root) {
       stack.push_back(child);
       continue;
     }
-    make_outcome_t outcome = finish_frame(top);
+    make_outcome_t outcome = finish_frame(top, files);
     build_frame_t done = top;
     done.node->in_progress = 0;
     stack.pop_back();

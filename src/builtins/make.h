@@ -30,7 +30,8 @@ uint32_t make_node_count();
 
 // Brings the node up to date (dependences first, in order) and runs its commands when it is
 // out of date. Walks the graph with an explicit stack, so dependence chains of any depth
-// build without exhausting the C stack. Prints the messages of a failed branch.
+// build without exhausting the C stack. A file reached again is examined again only after a
+// command has run. Prints the messages of a failed branch.
 make_outcome_t make_build(make_node_t& node);
 
 // Prints the node's rules in makefile form to stdout; false after meeting a cycle (already

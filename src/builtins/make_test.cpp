@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,60 @@ TEST_F(MakeTest, DeepChainBuildsAndPrintsWithoutRecursion) {
   ASSERT_GT(out_.size(), expected_head.size() + expected_tail.size());
   EXPECT_EQ(out_.substr(0, expected_head.size()), expected_head);
   EXPECT_EQ(out_.substr(out_.size() - expected_tail.size()), expected_tail);
+}
+
+// Counts the file examinations of the engine.
+class counting_platform_t final : public fake_platform_t {
+ public:
+  int stat(const std::string& path, file_info_t& out) override {
+    ++stats[path];
+    return fake_platform_t::stat(path, out);
+  }
+  std::map<std::string, int> stats;
+};
+
+TEST(MakeStatTest, SharedFilesAreExaminedOnceUntilACommandRuns) {
+  counting_platform_t fake;
+  scoped_platform_override_t override(fake);
+  // Three objects over one header, all up to date: every file is examined once, although the
+  // header is reached three times.
+  fake.add_file("common.h", "", {100, 0});
+  std::vector<std::string> objects;
+  for (const char* object : {"a.o", "b.o", "c.o"}) {
+    fake.add_file(object, "", {200, 0});
+    EXPECT_EQ(call_builtin(make_functions(), "make_define_node",
+                           {std::string(object), strings_t{"common.h"}, strings_t{"cc"}})
+                  .text,
+              "");
+    objects.push_back(object);
+  }
+  fake.add_file("app", "", {300, 0});
+  (void)call_builtin(make_functions(), "make_define_node", {"app", objects, strings_t{"link"}});
+  EXPECT_EQ(call_builtin(make_functions(), "make_build_node", {"app"}).text, "");
+  EXPECT_TRUE(fake.commands_run().empty());
+  for (const char* file : {"app", "a.o", "c.o", "common.h"}) {
+    EXPECT_EQ(fake.stats[file], 1) << file;
+  }
+
+  // A command may change any file: what was examined before it runs is examined again. gen
+  // touches the header between the builds of a.o and c.o, so c.o is out of date and a.o not.
+  fake.stats.clear();
+  (void)call_builtin(make_functions(), "make_define_node",
+                     {"app", strings_t{"a.o", "gen", "c.o"}, strings_t{"link"}});
+  (void)call_builtin(make_functions(), "make_define_node",
+                     {"gen", strings_t{}, strings_t{"generate"}});
+  fake.set_effect("generate", [](fake_platform_t& f) { f.set_mtime("common.h", {250, 0}); });
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(call_builtin(make_functions(), "make_build_node", {"app"}).text, "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "generate\ncc\nlink\n");
+  EXPECT_EQ(fake.commands_run(), (strings_t{"generate", "cc", "link"}));
+  EXPECT_EQ(fake.stats["common.h"], 2);
+
+  // Every build examines the files afresh.
+  fake.stats.clear();
+  (void)call_builtin(make_functions(), "make_build_node", {"a.o"});
+  EXPECT_EQ(fake.stats["common.h"], 1);
+  make_reset();
 }
 
 TEST_F(MakeTest, ResetEmptiesTheTable) {
