@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "builtins/cpp_reader.h"
 #include "builtins/families.h"
+#include "core/alloc.h"
 #include "engine/builtin.h"
 #include "platform/platform.h"
 
@@ -24,6 +24,20 @@ struct analyser_t {
   std::vector<std::unique_ptr<cpp_file_t>> files;
   std::unordered_map<std::string_view, cpp_file_t*> index;
   string_list_t include_paths;
+  uint64_t kept_bytes = 0;  // the bytes records hold for their scans
+  uint32_t query_count = 0;
+  std::vector<const cpp_file_t*> listed;  // a closure query's records, reused between queries
+};
+
+// A header found by a probe is read by that probe and scanned later from memory, so it is
+// opened once. The bytes wait in memory only within these limits; beyond them the scan
+// opens the file again.
+constexpr uint64_t keep_file_limit = 64 * 1024;
+constexpr uint64_t keep_total_limit = 16 * 1024 * 1024;
+
+struct view_hash_t {
+  using is_transparent = void;
+  size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
 };
 
 analyser_t& state() {
@@ -76,24 +90,48 @@ class include_resolver_t final : public cpp_include_sink_t {
   }
 
  private:
-  bool try_candidate(const string_t& candidate) {
-    string_t normal = cpp_normal_form(candidate.c_str());
-    std::string key(normal.view());
+  // candidate is turned into its normal form in place.
+  bool try_candidate(string_t& candidate) {
+    for (uint32_t i = 0; i < candidate.length(); ++i) {
+      if (candidate.at(i) == '\\') candidate.set_at(i, '/');
+    }
+    std::string_view key = candidate.view();
     auto known = found_.find(key);
     cpp_file_t* file = nullptr;
     if (known != found_.end()) {
       file = known->second;
     } else {
-      if (platform().is_readable_file(key)) file = &find_or_create_normal(normal);
-      found_.emplace(std::move(key), file);
+      file = probe(candidate);
+      found_.emplace(std::string(key), file);
     }
     if (file == nullptr) return false;
     current_->dependences.append(file);
     return true;
   }
 
+  // The record of a readable candidate (created when new), or null.
+  static cpp_file_t* probe(const string_t& normal) {
+    analyser_t& s = state();
+    cpp_file_t* existing = find_normal(normal);
+    bool may_keep = existing == nullptr && s.kept_bytes < keep_total_limit;
+    std::string bytes;
+    bool whole = false;
+    std::string path(normal.view());
+    if (platform().read_file(path, may_keep ? keep_file_limit : 0, bytes, whole) != 0) {
+      return nullptr;
+    }
+    if (existing != nullptr) return existing;
+    cpp_file_t& created = find_or_create_normal(normal);
+    if (whole && may_keep) {
+      s.kept_bytes += bytes.size();
+      created.bytes = std::move(bytes);
+      created.has_bytes = true;
+    }
+    return &created;
+  }
+
   cpp_file_t* current_ = nullptr;
-  std::unordered_map<std::string, cpp_file_t*> found_;  // null: not readable
+  std::unordered_map<std::string, cpp_file_t*, view_hash_t, std::equal_to<>> found_;  // null: not readable
 };
 
 void add_include_path(const string_t& path) {
@@ -128,12 +166,25 @@ void cpp_add_file_list(const builtin_args_t& args, builtin_result_t& result) {
 
 void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   analyser_t& s = state();
+  // Bytes left by a walk that stopped early may be stale by now.
+  if (s.kept_bytes != 0) {
+    for (const auto& file : s.files) {
+      std::string().swap(file->bytes);
+      file->has_bytes = false;
+    }
+    s.kept_bytes = 0;
+  }
   include_resolver_t resolver;
   // The count is read at every step: files found by the scans join the same walk.
   for (size_t i = 0; i < s.files.size(); ++i) {
     cpp_file_t& file = *s.files[i];
     resolver.set_current(file);
-    if (cpp_scan_file(file.name.c_str(), resolver) != 0) {
+    if (file.has_bytes) {
+      cpp_scan_bytes(file.bytes.data(), to_u32(file.bytes.size()), resolver);
+      s.kept_bytes -= file.bytes.size();
+      std::string().swap(file.bytes);
+      file.has_bytes = false;
+    } else if (cpp_scan_file(file.name.c_str(), resolver) != 0) {
       *result.text = "low-level error";
       return;
     }
@@ -145,19 +196,32 @@ void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& res
   const cpp_file_t* root = find_normal(cpp_normal_form(arg_string(args, 0).c_str()));
   if (root == nullptr) return;
   // Direct includes first, then breadth first; the root itself only if a cycle leads back.
-  // The records already listed go into a hash set: a sorted array would move half of itself
-  // on every insertion, quadratic in the size of a large closure.
-  std::vector<const cpp_file_t*> listed;
-  std::unordered_set<const cpp_file_t*> seen;
-  for (const cpp_file_t* dep : root->dependences) {
-    if (seen.insert(dep).second) listed.push_back(dep);
+  // Each record carries the number of the last query that listed it, so the walk needs no
+  // set of its own.
+  analyser_t& s = state();
+  uint32_t mark = ++s.query_count;
+  if (mark == 0) {
+    for (const auto& file : s.files) file->query_mark = 0;
+    mark = s.query_count = 1;
   }
-  for (size_t i = 0; i < listed.size(); ++i) {
-    for (const cpp_file_t* dep : listed[i]->dependences) {
-      if (seen.insert(dep).second) listed.push_back(dep);
+  std::vector<const cpp_file_t*>& listed = s.listed;
+  listed.clear();
+  for (cpp_file_t* dep : root->dependences) {
+    if (dep->query_mark != mark) {
+      dep->query_mark = mark;
+      listed.push_back(dep);
     }
   }
-  for (const cpp_file_t* file : listed) result.list->append_copy(file->name);
+  for (size_t i = 0; i < listed.size(); ++i) {
+    for (cpp_file_t* dep : listed[i]->dependences) {
+      if (dep->query_mark != mark) {
+        dep->query_mark = mark;
+        listed.push_back(dep);
+      }
+    }
+  }
+  // The text form of append_copy makes one string, not an empty one then its copy.
+  for (const cpp_file_t* file : listed) result.list->append_copy(file->name.c_str());
 }
 
 }  // namespace
@@ -175,6 +239,9 @@ void cpp_reset() {
   s.index.clear();
   s.files.clear();
   s.include_paths.clear();
+  s.kept_bytes = 0;
+  s.query_count = 0;
+  std::vector<const cpp_file_t*>().swap(s.listed);
 }
 
 namespace {

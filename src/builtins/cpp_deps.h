@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/growable_array.h"
 #include "core/string.h"
@@ -13,6 +14,10 @@ namespace zelkc {
 struct cpp_file_t {
   string_t name;                          // normal form: every '\' turned into '/', case kept
   ptr_vec_t<cpp_file_t> dependences{32};  // direct includes in the order found; not owned
+  // The file's bytes when the probe that found it already read them, until its scan.
+  std::string bytes;
+  bool has_bytes = false;
+  uint32_t query_mark = 0;  // the last closure query that listed the record
 };
 
 // The normal form of a file name (POSIX file names are case-sensitive, so only the

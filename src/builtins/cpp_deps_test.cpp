@@ -82,6 +82,23 @@ TEST_F(CppDepsTest, QuotedIncludeLooksNextToTheFileFirst) {
   EXPECT_EQ(query_relative(at("src/main.cpp")), (strings_t{"src/b.h", "inc/c.h", "inc/e.h"}));
 }
 
+TEST_F(CppDepsTest, HeadersOfEverySizeAreScannedOnce) {
+  // Small headers are scanned from the bytes their probe read, large ones from the file.
+  const std::string padding(200000, ' ');
+  write("a.cpp", "#include \"small.h\"\n#include \"large.h\"\n#include \"huge.h\"\n");
+  write("small.h", "#include \"s2.h\"\n");
+  write("large.h", padding + "\n#include \"l2.h\"\n");
+  write("huge.h", std::string(1u << 21, '\n') + "#include \"h2.h\"\n");
+  for (const char* leaf : {"s2.h", "l2.h", "h2.h"}) write(leaf, "#include \"a.cpp\"\n");
+  add_file(at("a.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(err_, "");
+  EXPECT_EQ(query_relative(at("a.cpp")),
+            (strings_t{"small.h", "large.h", "huge.h", "s2.h", "l2.h", "h2.h", "a.cpp"}));
+  EXPECT_EQ(query_relative(at("l2.h")),
+            (strings_t{"a.cpp", "small.h", "large.h", "huge.h", "s2.h", "l2.h", "h2.h"}));
+}
+
 TEST_F(CppDepsTest, IncludePathsAreTriedInOrder) {
   write("main.cpp", "#include <x.h>\n#include <y.h>\n#include <missing.h>\n");
   write("one/x.h", "");

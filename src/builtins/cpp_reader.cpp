@@ -7,16 +7,26 @@
 #include <cerrno>
 #include <cstring>
 
+#include <string>
+
 #include "core/alloc.h"
 #include "core/diag.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
 // Not value-initialised: every byte read has been filled by fread first.
 cpp_reader_t::cpp_reader_t(FILE* stream)
-    : stream_(stream), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
+    : stream_(stream),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      data_(buffer_.get()) {}
+
+// Everything is in from the start: the first refill finds the end.
+cpp_reader_t::cpp_reader_t(const char* bytes, uint32_t count)
+    : stream_(nullptr), data_(bytes), count_(count), ended_(true) {}
 
 int cpp_reader_t::start() {
+  if (stream_ == nullptr) return 0;
   errno = 0;
   size_t got = std::fread(buffer_.get(), 1, buffer_size, stream_);
   int error = errno;
@@ -186,7 +196,37 @@ class scanner_t {
 
 }  // namespace
 
+namespace {
+
+void scan_reader(cpp_reader_t& reader, cpp_include_sink_t& sink) {
+  try {
+    scanner_t(reader, sink).scan();
+  } catch (const excp_t&) {
+    // The end of the file inside a directive ends the scan like any other end.
+  }
+}
+
+}  // namespace
+
+void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink) {
+  cpp_reader_t reader(bytes, count);
+  scan_reader(reader, sink);
+}
+
 int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
+  {
+    std::string bytes;
+    bool whole = false;
+    int error = platform().read_file(path, whole_read_limit, bytes, whole);
+    if (error != 0) {
+      diag("cannot open file: %s: %s\n", path, std::strerror(error));
+      return excp_cannot_open;
+    }
+    if (whole) {
+      cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
+      return 0;
+    }
+  }
   struct closer_t {
     void operator()(FILE* f) const { std::fclose(f); }
   };
@@ -204,11 +244,7 @@ int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
     diag("cannot open file: %s: %s\n", path, std::strerror(EISDIR));
     return excp_cannot_open;
   }
-  try {
-    scanner_t(reader, sink).scan();
-  } catch (const excp_t&) {
-    // The end of the file inside a directive ends the scan like any other end.
-  }
+  scan_reader(reader, sink);
   return 0;
 }
 

@@ -31,6 +31,8 @@ class cpp_reader_t {
 
   // Borrows the stream; the caller closes it.
   explicit cpp_reader_t(FILE* stream);
+  // Reads the bytes of a file already in memory (borrowed; they outlive the reader).
+  cpp_reader_t(const char* bytes, uint32_t count);
   cpp_reader_t(const cpp_reader_t&) = delete;
   cpp_reader_t& operator=(const cpp_reader_t&) = delete;
 
@@ -41,7 +43,7 @@ class cpp_reader_t {
   // The next byte, or end.
   int get() {
     if (position_ == count_ && !refill()) return end;
-    return static_cast<unsigned char>(buffer_[position_++]);
+    return static_cast<unsigned char>(data_[position_++]);
   }
   // Steps back over the byte just read (never over end).
   void unget() { --position_; }
@@ -49,8 +51,9 @@ class cpp_reader_t {
  private:
   bool refill();
 
-  FILE* stream_;
-  std::unique_ptr<char[]> buffer_;
+  FILE* stream_;                    // null when reading from memory
+  std::unique_ptr<char[]> buffer_;  // the stream's block buffer
+  const char* data_;                // what get() reads: buffer_ or the borrowed bytes
   uint32_t count_ = 0;
   uint32_t position_ = 0;
   bool ended_ = false;
@@ -66,7 +69,12 @@ class cpp_include_sink_t {
 
 // Scans the file for include lines and hands their names to the sink. Returns 0, or
 // excp_cannot_open after printing "cannot open file: ..." when the file cannot be opened or
-// is a directory.
+// is a directory. A file of at most whole_read_limit bytes is read in one piece through
+// platform(), a larger one (or one that cannot be read whole) block by block.
 [[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
+constexpr uint64_t whole_read_limit = 1u << 20;
+
+// The same scan over a file's bytes already read.
+void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink);
 
 }  // namespace zelkc

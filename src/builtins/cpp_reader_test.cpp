@@ -107,13 +107,17 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
 }
 
 TEST_F(CppReaderTest, PushBackWorksAcrossBufferRefills) {
-  const size_t fill = cpp_reader_t::buffer_size - 1;
-  // The '/' is the last byte of the first block; what follows it arrives with the refill.
-  EXPECT_EQ(scan(std::string(fill, ' ') + "/x\n#include <a.h>\n"), found_t{"<a.h>"});
-  EXPECT_EQ(scan(std::string(fill, ' ') + "// #include <x.h>\n#include <b.h>\n"), found_t{"<b.h>"});
-  EXPECT_EQ(scan(std::string(fill - 2, '\n') + "#include <c.h>\n" + std::string(70000, 'x') +
-                 "\n#include \"d.h\""),
-            (found_t{"<c.h>", "\"d.h\""}));
+  // Small files are read whole, larger ones block by block: both sizes for every case.
+  for (size_t fill : {size_t{cpp_reader_t::buffer_size} - 1, size_t{whole_read_limit} - 1}) {
+    SCOPED_TRACE(fill);
+    // The '/' is the last byte of a block; what follows it arrives with the refill.
+    EXPECT_EQ(scan(std::string(fill, ' ') + "/x\n#include <a.h>\n"), found_t{"<a.h>"});
+    EXPECT_EQ(scan(std::string(fill, ' ') + "// #include <x.h>\n#include <b.h>\n"),
+              found_t{"<b.h>"});
+    EXPECT_EQ(scan(std::string(fill - 2, '\n') + "#include <c.h>\n" + std::string(70000, 'x') +
+                   "\n#include \"d.h\""),
+              (found_t{"<c.h>", "\"d.h\""}));
+  }
 }
 
 TEST_F(CppReaderTest, UnopenableFileIsReported) {

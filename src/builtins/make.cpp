@@ -45,28 +45,35 @@ struct build_frame_t {
 // What one build has learnt about the nodes' files. A graph reaches a shared header once per
 // object that includes it, so a no-op build of n objects would stat the same few files n
 // times; between two commands nothing the engine does can change a file, so the first answer
-// stands until the next command runs (any command may touch any file).
+// stands until the next command runs (any command may touch any file). The answers live in
+// the nodes, tagged with a number that every build and every command renews, so forgetting
+// them all costs nothing.
 class file_cache_t {
  public:
+  file_cache_t() { forget_all(); }
   // True with the modification time when the node's file exists.
-  bool examine(const make_node_t& node, file_time_t& time) {
-    auto [slot, is_new] = known_.try_emplace(&node);
-    if (is_new) {
+  bool examine(make_node_t& node, file_time_t& time) {
+    if (node.examined_in != current_) {
       file_info_t info;
-      slot->second.exists = platform().stat(node.name.c_str(), info) == 0;
-      slot->second.time = info.mtime;
+      node.file_exists = platform().stat(node.name.c_str(), info) == 0;
+      node.file_time = info.mtime;
+      node.examined_in = current_;
     }
-    time = slot->second.time;
-    return slot->second.exists;
+    time = node.file_time;
+    return node.file_exists;
   }
-  void forget_all() { known_.clear(); }
+  void forget_all() {
+    current_ = ++last_number;
+    if (current_ == 0) {
+      // After 2^32 renewals a stale tag could match again: clear every tag once.
+      for (auto& entry : table().nodes) entry.second->examined_in = 0;
+      current_ = ++last_number;
+    }
+  }
 
  private:
-  struct answer_t {
-    bool exists = false;
-    file_time_t time;
-  };
-  std::unordered_map<const make_node_t*, answer_t> known_;
+  static inline uint32_t last_number = 0;
+  uint32_t current_ = 0;
 };
 
 // Step 1 of a node's build: examine its file. False (after the message) when the node can
@@ -115,19 +122,29 @@ void make_define_one(const string_t& name, const string_list_t& dependences,
   make_node_t& node = make_find_or_insert(name);
   node.dependences.clear_slots();
   for (const string_t& dep : dependences) node.dependences.append(&make_find_or_insert(dep));
-  node.build_cmds.assign(build_cmds);
+  // As assign, with the text form of append_copy, which makes one string per item.
+  if (&node.build_cmds != &build_cmds) {
+    node.build_cmds.clear();
+    for (const string_t& command : build_cmds) node.build_cmds.append_copy(command.c_str());
+  }
 }
 
+// The lists are read in place (arg_list_view_t): a generated script passes a long list of
+// dependences for every node, and the node keeps its own records anyway.
 void make_define_node(const builtin_args_t& args, builtin_result_t& result) {
-  make_define_one(arg_string(args, 0), arg_list(args, 1), arg_list(args, 2));
+  arg_list_view_t dependences(args, 1);
+  arg_list_view_t build_cmds(args, 2);
+  make_define_one(arg_string(args, 0), dependences.list(), build_cmds.list());
   result.text->clear();
 }
 
 void make_define_node_list(const builtin_args_t& args, builtin_result_t& result) {
-  string_list_t nodes = arg_list(args, 0);
-  string_list_t dependences = arg_list(args, 1);
-  string_list_t build_cmds = arg_list(args, 2);
-  for (const string_t& name : nodes) make_define_one(name, dependences, build_cmds);
+  arg_list_view_t nodes(args, 0);
+  arg_list_view_t dependences(args, 1);
+  arg_list_view_t build_cmds(args, 2);
+  for (const string_t& name : nodes.list()) {
+    make_define_one(name, dependences.list(), build_cmds.list());
+  }
   result.text->clear();
 }
 

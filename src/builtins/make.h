@@ -7,6 +7,7 @@
 #include "core/growable_array.h"
 #include "core/string.h"
 #include "core/string_list.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -15,6 +16,10 @@ struct make_node_t {
   ptr_vec_t<make_node_t> dependences{16};  // records of the same table; not owned
   string_list_t build_cmds;                // owned copies
   uint8_t in_progress = 0;                 // set only on the path being built or printed
+  // What the build numbered examined_in learnt about the node's file (see make_build).
+  bool file_exists = false;
+  uint32_t examined_in = 0;
+  file_time_t file_time;
 };
 
 // Build outcomes, as make_build_node sees them.

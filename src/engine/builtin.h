@@ -59,4 +59,26 @@ inline string_list_t arg_list(const builtin_args_t& args, uint32_t index) {
   return l;
 }
 
+// A list argument read in place when its node holds the list, else through one copy; the
+// same items arg_list would return. Lives within the handler's call.
+class arg_list_view_t {
+ public:
+  arg_list_view_t(const builtin_args_t& args, uint32_t index) {
+    expr_node_t& node = *args.at(index);
+    list_ = node.held_list();
+    if (list_ == nullptr) {
+      node.get_list(copy_);
+      list_ = &copy_;
+    }
+  }
+  arg_list_view_t(const arg_list_view_t&) = delete;
+  arg_list_view_t& operator=(const arg_list_view_t&) = delete;
+
+  const string_list_t& list() const { return *list_; }
+
+ private:
+  const string_list_t* list_;
+  string_list_t copy_;
+};
+
 }  // namespace zelkc

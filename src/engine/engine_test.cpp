@@ -32,11 +32,30 @@ void items_handler(const builtin_args_t& args, builtin_result_t& result) {
   result.list->append_copy("b");
 }
 
+// join(l): the items of l read in place, each followed by ';', then "|", then the same from a
+// copy; both halves must agree.
+void join_handler(const builtin_args_t& args, builtin_result_t& result) {
+  string_t out;
+  arg_list_view_t view(args, 0);
+  for (const string_t& s : view.list()) {
+    out.append(s);
+    out.append(';');
+  }
+  out.append('|');
+  for (const string_t& s : arg_list(args, 0)) {
+    out.append(s);
+    out.append(';');
+  }
+  result.text->assign(out);
+}
+
 constexpr builtin_param_t one_string[] = {{"s", type_string, nullptr}, {nullptr, 0, nullptr}};
+constexpr builtin_param_t one_list[] = {{"l", type_string_list, nullptr}, {nullptr, 0, nullptr}};
 constexpr builtin_param_t no_params[] = {{nullptr, 0, nullptr}};
 constexpr builtin_func_t test_funcs[] = {
     {"log", log_handler, type_string, one_string, "logs"},
     {"items", items_handler, type_string_list, no_params, "items"},
+    {"join", join_handler, type_string, one_list, "joins"},
 };
 const std::span<const builtin_func_t> test_families[] = {test_funcs};
 
@@ -44,7 +63,7 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { call_log.clear(); }
 
-  builtin_registry_t registry_{test_families, {}, 2};
+  builtin_registry_t registry_{test_families, {}, 3};
   scope_t outer_{nullptr};
 
   static expr_ptr_t str(const char* s) { return std::make_unique<string_node_t>(string_t(s)); }
@@ -177,6 +196,46 @@ TEST_F(EngineTest, ListOperatorsKeepOrderAndEmptyItemsUntilStored) {
   literal->add_element(ref(outer_, "l"));
   EXPECT_EQ(items(*literal), (strings{"a", "a", "", "b", "a"}));
   EXPECT_EQ(items(*literal), (strings{"a", "a", "", "b", "a"})) << "evaluating again starts afresh";
+}
+
+TEST_F(EngineTest, ListAdditionEvaluatedAgainHoldsOnlyTheNewValue) {
+  declare_array(outer_, "l");
+  auto sum = bin<array_add_node_t>(ref(outer_, "l"), list({"z"}));
+  const std::string long_item(300, 'q');
+  struct case_t {
+    std::initializer_list<const char*> l;
+    strings expected;
+  };
+  const case_t cases[] = {
+      {{"a", "b", "c"}, {"a", "b", "c", "z"}},
+      {{long_item.c_str()}, {long_item, "z"}},
+      {{"x"}, {"x", "z"}},
+      {{}, {"z"}},
+      {{"p", long_item.c_str(), "r", "s"}, {"p", long_item, "r", "s", "z"}},
+  };
+  for (const case_t& c : cases) {
+    text(*bin<assign_node_t>(ref(outer_, "l"), list(c.l)));
+    EXPECT_EQ(items(*sum), c.expected);
+  }
+}
+
+TEST_F(EngineTest, ListArgumentsReadInPlaceMatchTheirCopies) {
+  declare_array(outer_, "l");
+  text(*bin<assign_node_t>(ref(outer_, "l"), list({"a", "b"})));
+  struct case_t {
+    expr_ptr_t arg;
+    const char* expected;
+  };
+  case_t cases[] = {
+      {ref(outer_, "l"), "a;b;|a;b;"},
+      {list({"x", "y"}), "x;y;|x;y;"},
+      {call("items"), "a;;b;|a;;b;"},
+      {bin<array_add_node_t>(ref(outer_, "l"), call("items")), "a;b;a;;b;|a;b;a;;b;"},
+      {bin<assign_node_t>(ref(outer_, "l"), list({"n"})), "n;|n;"},
+  };
+  for (case_t& c : cases) {
+    EXPECT_EQ(text(*call("join", std::move(c.arg))), c.expected);
+  }
 }
 
 TEST_F(EngineTest, AdditionEvaluatesBothOperandsBeforeReading) {

@@ -28,6 +28,10 @@ class expr_node_t {
   virtual void get_string(string_t& out) { (void)out; }
   // Appends copies of the current array value's items to out (nothing for a scalar node).
   virtual void get_list(string_list_t& out) { (void)out; }
+  // The list the node holds as its current array value, for reading in place without a
+  // copy; null when it holds none of its own. Valid until the node or the variable behind it
+  // changes, which no built-in handler can do while it runs.
+  virtual const string_list_t* held_list() { return nullptr; }
   // The variable a reference node stands for; null for every other node.
   virtual variable_t* get_variable() { return nullptr; }
 

@@ -2,6 +2,10 @@
 // assignments, and calls of built-ins through their resolved overload.
 #include "engine/expr_nodes.h"
 
+#include <string>
+
+#include "core/alloc.h"
+
 namespace zelkc {
 
 array_literal_node_t::~array_literal_node_t() {
@@ -91,12 +95,43 @@ void string_add_node_t::evaluate() {
   result_.append(temporary);
 }
 
+namespace {
+
+// Puts the items of source into out from position next on, overwriting the strings already
+// there (their buffers are reused when large enough) and adding the rest: a node evaluated
+// in a loop gets lists of much the same shape every time. Each item is copied the way
+// append_copy copies it, up to its first NUL.
+void put_items(string_list_t& out, uint32_t& next, const string_list_t& source) {
+  for (const string_t& item : source) {
+    const char* text = item.c_str();
+    if (next < out.count()) {
+      out.at(next).assign_part(text, 0, to_u32(std::char_traits<char>::length(text)));
+    } else {
+      out.append_copy(text);
+    }
+    ++next;
+  }
+}
+
+void put_value(string_list_t& out, uint32_t& next, expr_node_t& operand) {
+  if (const string_list_t* held = operand.held_list()) {
+    put_items(out, next, *held);
+    return;
+  }
+  string_list_t copy;
+  operand.get_list(copy);
+  put_items(out, next, copy);
+}
+
+}  // namespace
+
 void array_add_node_t::evaluate() {
-  result_.clear();
   left_->evaluate();
   right_->evaluate();
-  left_->get_list(result_);
-  right_->get_list(result_);
+  uint32_t next = 0;
+  put_value(result_, next, *left_);
+  put_value(result_, next, *right_);
+  while (result_.count() > next) result_.remove_last();
 }
 
 equal_node_t::equal_node_t(expr_ptr_t left, expr_ptr_t right)

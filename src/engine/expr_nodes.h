@@ -61,6 +61,7 @@ class array_ref_node_t : public expr_node_t {
   bool is_array() const override { return true; }
   bool is_empty() const override { return variable_.is_empty(); }
   void get_list(string_list_t& out) override { variable_.get_list(out); }
+  const string_list_t* held_list() override { return &variable_.value(); }
   variable_t* get_variable() override { return &variable_; }
 
  private:
@@ -80,6 +81,7 @@ class array_literal_node_t : public expr_node_t {
   bool is_empty() const override { return result_.empty(); }
   void evaluate() override;
   void get_list(string_list_t& out) override { out.append_all(result_); }
+  const string_list_t* held_list() override { return &result_; }
 
  private:
   ptr_vec_t<expr_node_t> elements_;  // owned
@@ -100,6 +102,7 @@ class call_result_t {
   virtual bool is_empty() const { return true; }
   virtual void get_string(string_t& out) { (void)out; }
   virtual void get_list(string_list_t& out) { (void)out; }
+  virtual const string_list_t* held_list() { return nullptr; }
 };
 
 // Return type string: the text keeps the previous call's value until the handler sets it.
@@ -124,6 +127,7 @@ class list_result_t : public call_result_t {
   bool is_array() const override { return true; }
   bool is_empty() const override { return result_.empty(); }
   void get_list(string_list_t& out) override { out.append_all(result_); }
+  const string_list_t* held_list() override { return &result_; }
 
  private:
   const builtin_func_t& func_;
@@ -160,6 +164,9 @@ class call_node_t : public expr_node_t {
   }
   void get_list(string_list_t& out) override {
     if (result_ != nullptr) result_->get_list(out);
+  }
+  const string_list_t* held_list() override {
+    return result_ != nullptr ? result_->held_list() : nullptr;
   }
 
  private:
@@ -202,6 +209,7 @@ class array_add_node_t : public binary_node_t {
   bool is_empty() const override { return result_.empty(); }
   void evaluate() override;
   void get_list(string_list_t& out) override { out.append_all(result_); }
+  const string_list_t* held_list() override { return &result_; }
 
  private:
   string_list_t result_;
@@ -281,6 +289,7 @@ class store_node_t : public expr_node_t {
   bool is_empty() const override { return target_->is_empty(); }
   void get_string(string_t& out) override { target_->get_string(out); }
   void get_list(string_list_t& out) override { target_->get_list(out); }
+  const string_list_t* held_list() override { return target_->held_list(); }
 
  protected:
   expr_ptr_t target_;

@@ -274,6 +274,21 @@ bool fake_platform_t::is_readable_file(const std::string& path) {
   return n != nullptr && n->kind == kind_t::file;
 }
 
+int fake_platform_t::read_file(const std::string& path, uint64_t limit, std::string& contents,
+                               bool& whole) {
+  contents.clear();
+  whole = false;
+  int err = 0;
+  const node_t* n = resolve(absolute(path), err);
+  if (n == nullptr) return err;
+  if (n->kind != kind_t::file) return EISDIR;
+  if (n->contents.size() <= limit) {
+    contents = n->contents;
+    whole = true;
+  }
+  return 0;
+}
+
 int fake_platform_t::get_cwd(std::string& out) {
   out = cwd_;
   return 0;

@@ -60,6 +60,8 @@ class fake_platform_t : public platform_t {
   int touch(const std::string& path) override;
   int remove_file(const std::string& path) override;
   bool is_readable_file(const std::string& path) override;
+  int read_file(const std::string& path, uint64_t limit, std::string& contents,
+                bool& whole) override;
   int get_cwd(std::string& out) override;
   int change_cwd(const std::string& path) override;
   bool get_env(const std::string& name, std::string& out) override;

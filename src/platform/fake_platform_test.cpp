@@ -101,6 +101,16 @@ TEST(FakePlatform, RemoveReadableAndWorkingDirectoryFollowTheRealRules) {
   EXPECT_FALSE(fake.is_readable_file("d"));
   EXPECT_FALSE(fake.is_readable_file("d/to_d"));
   EXPECT_TRUE(fake.is_readable_file("d/f"));
+  std::string contents;
+  bool whole = false;
+  EXPECT_EQ(fake.read_file("d/f", 1, contents, whole), 0);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(contents, "x");
+  EXPECT_EQ(fake.read_file("d/f", 0, contents, whole), 0);
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(contents, "");
+  EXPECT_EQ(fake.read_file("d/to_d", 100, contents, whole), EISDIR);
+  EXPECT_EQ(fake.read_file("d/none", 100, contents, whole), ENOENT);
   EXPECT_EQ(fake.remove_file("d"), EISDIR);
   EXPECT_EQ(fake.remove_file("d/to_d"), 0);
   EXPECT_TRUE(fake.exists("d"));

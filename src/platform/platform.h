@@ -3,6 +3,7 @@
 // translates and decides nothing: results are plain values, errors come back as errno codes.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,18 @@ class platform_t {
   virtual int remove_file(const std::string& path) = 0;
   // True when the file exists, can be opened for reading and is not a directory.
   virtual bool is_readable_file(const std::string& path) = 0;
+  // Opens the file for reading and, when it is no larger than limit bytes, reads it whole.
+  // 0 exactly when is_readable_file would be true, else the errno of the failure (EISDIR for
+  // a directory). On 0, whole tells whether contents holds every byte of the file; when it
+  // is false (too large, not a regular file, a failed read) contents is empty and the caller
+  // reads the file its own way. The default only probes.
+  virtual int read_file(const std::string& path, uint64_t limit, std::string& contents,
+                        bool& whole) {
+    (void)limit;
+    contents.clear();
+    whole = false;
+    return is_readable_file(path) ? 0 : ENOENT;
+  }
   // 0 or errno; out holds the whole directory, whatever its length.
   virtual int get_cwd(std::string& out) = 0;
   virtual int change_cwd(const std::string& path) = 0;

@@ -38,6 +38,37 @@ void fill_info(const struct stat& st, file_info_t& out) {
   out.size = static_cast<uint64_t>(st.st_size);
 }
 
+// Reads an open regular file of the given size (by fstat) to its end. A read that comes back
+// short once the whole size is in has met the end: whatever a writer appends after the fstat
+// is a race the caller could not have won either way, so the read of 0 bytes that would
+// otherwise confirm the end is saved. False (contents empty) after a failed read or when the
+// file has grown past limit.
+bool read_whole(int fd, uint64_t size, uint64_t limit, std::string& contents) {
+  contents.resize(static_cast<size_t>(size) + 1);
+  size_t total = 0;
+  for (;;) {
+    size_t wanted = contents.size() - total;
+    ssize_t got = ::read(fd, contents.data() + total, wanted);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      contents.clear();
+      return false;
+    }
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+    if (static_cast<size_t>(got) < wanted && total >= size) break;
+    if (total == contents.size()) {
+      if (total > limit) {
+        contents.clear();
+        return false;
+      }
+      contents.resize(total * 2);
+    }
+  }
+  contents.resize(total);
+  return true;
+}
+
 bool follows_to_dir(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -137,6 +168,28 @@ class posix_platform_t final : public platform_t {
     bool ok = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     std::fclose(f);
     return ok;
+  }
+
+  int read_file(const std::string& path, uint64_t limit, std::string& contents,
+                bool& whole) override {
+    contents.clear();
+    whole = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (S_ISREG(st.st_mode) && size <= limit) whole = read_whole(fd, size, limit, contents);
+    ::close(fd);
+    return 0;
   }
 
   int get_cwd(std::string& out) override {

@@ -209,5 +209,39 @@ TEST(PosixPlatformClock, NowIsTheTimeOfDay) {
   EXPECT_LT(now.nanoseconds, 1000000000);
 }
 
+TEST_F(PosixPlatform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {
+  std::string big(100000, 'b');
+  write("small", "abc\n");
+  write("empty", "");
+  write("big", big);
+  fs::create_directory(path("dir"));
+  struct case_t {
+    const char* name;
+    uint64_t limit;
+    int error;
+    bool whole;
+    std::string contents;
+  };
+  const case_t cases[] = {
+      {"small", 1000, 0, true, "abc\n"},  {"small", 4, 0, true, "abc\n"},
+      {"small", 3, 0, false, ""},         {"empty", 0, 0, true, ""},
+      {"big", 200000, 0, true, big},      {"big", 99999, 0, false, ""},
+      {"dir", 1000, EISDIR, false, ""},   {"missing", 1000, ENOENT, false, ""},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+    std::string contents = "stale";
+    bool whole = true;
+    EXPECT_EQ(platform().read_file(path(c.name), c.limit, contents, whole), c.error);
+    EXPECT_EQ(whole, c.whole);
+    EXPECT_EQ(contents, c.contents);
+    EXPECT_EQ(platform().is_readable_file(path(c.name)), c.error == 0);
+  }
+  std::string contents;
+  bool whole = false;
+  EXPECT_EQ(platform().read_file("/dev/null", 1000, contents, whole), 0);
+  EXPECT_FALSE(whole) << "only regular files are read whole";
+}
+
 }  // namespace
 }  // namespace zelkc
