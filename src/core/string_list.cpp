@@ -6,8 +6,9 @@ namespace zelkc {
 string_list_t::~string_list_t() { clear(); }
 
 void string_list_t::insert_copy_at(uint32_t index, const string_t& s) {
-  auto* copy = new string_t();
-  copy->assign(s);
+  // The same string as an empty one assigned the text (capacity for its length, not the
+  // source's), made with one allocation instead of two.
+  auto* copy = new string_t(s.text());
   items_.insert_at(index, copy);
 }
 

@@ -185,7 +185,7 @@ int pp_lexer_t::read_verbatim() {
   int c = reader_.read();
   if (c < 0) return error(lex_unclosed_verbatim, "Unclosed verbatim input");
   const char* escape = nullptr;
-  char hex[5];
+  char hex[8];  // a backslash, x, two hex digits and the NUL, with room to spare
   switch (c) {
     case '\n':
       escape = "\\n\\\n";  // the string constant goes on on the next line
