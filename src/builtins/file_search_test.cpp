@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "builtins/families.h"
-#include "builtins/sys_test_util.h"
+#include "builtins/builtin_test_util.h"
 #include "platform/fake_platform.h"
 
 namespace zelkc {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtins/families.h"
-#include "builtins/sys_test_util.h"
+#include "builtins/builtin_test_util.h"
 
 namespace zelkc {
 namespace {

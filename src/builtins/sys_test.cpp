@@ -7,7 +7,7 @@
 
 #include "builtins/command_runner.h"
 #include "builtins/families.h"
-#include "builtins/sys_test_util.h"
+#include "builtins/builtin_test_util.h"
 #include "platform/fake_platform.h"
 
 namespace zelkc {

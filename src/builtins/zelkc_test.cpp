@@ -8,58 +8,21 @@
 #include <vector>
 
 #include "builtins/families.h"
+#include "builtins/builtin_test_util.h"
 #include "engine/builtin.h"
 
 namespace zelkc {
 namespace {
 
-class text_node_t : public expr_node_t {
- public:
-  explicit text_node_t(const char* text) : text_(text) {}
-  bool is_scalar() const override { return true; }
-  bool is_empty() const override { return text_.empty(); }
-  void get_string(string_t& out) override { out = text_; }
-
- private:
-  string_t text_;
-};
-
-const builtin_func_t& record(const char* name) {
-  for (const builtin_func_t& f : zelkc_functions()) {
-    if (std::strcmp(f.name, name) == 0) return f;
+// Calls a built-in with scalar arguments, through its record.
+test::outcome_t call_t(const char* name, std::vector<const char*> args = {}) {
+  std::vector<std::unique_ptr<test::arg_node_t>> nodes;
+  builtin_args_t vec(4);
+  for (const char* a : args) {
+    nodes.push_back(std::make_unique<test::arg_node_t>(std::string(a)));
+    vec.append(nodes.back().get());
   }
-  ADD_FAILURE() << "no record " << name;
-  return zelkc_functions()[0];
-}
-
-// Calls a built-in with scalar arguments; the text result starts out stale on purpose,
-// since the call node keeps the previous evaluation's value.
-struct call_t {
-  string_t text{"stale"};
-  string_list_t list;
-
-  explicit call_t(const char* name, std::vector<const char*> args = {}) {
-    std::vector<std::unique_ptr<text_node_t>> nodes;
-    builtin_args_t vec(4);
-    for (const char* a : args) {
-      nodes.push_back(std::make_unique<text_node_t>(a));
-      vec.append(nodes.back().get());
-    }
-    const builtin_func_t& f = record(name);
-    builtin_result_t result;
-    if (f.return_type == type_string) {
-      result.text = &text;
-    } else {
-      result.list = &list;
-    }
-    f.handler(vec, result);
-  }
-};
-
-std::vector<std::string> to_vector(const string_list_t& l) {
-  std::vector<std::string> v;
-  for (const string_t& s : l) v.emplace_back(s.c_str());
-  return v;
+  return test::call_nodes(zelkc_functions(), name, vec);
 }
 
 class ZelkcStores : public ::testing::Test {
@@ -100,8 +63,8 @@ TEST_F(ZelkcStores, SetAndAppendTakeEffectInOrder) {
       }
     }
     EXPECT_STREQ(call_t("zelkc_arg", {"mode"}).text.c_str(), c.joined);
-    EXPECT_EQ(to_vector(call_t("zelkc_arg_as_array", {"mode"}).list), c.values);
-    EXPECT_EQ(to_vector(call_t("zelkc_arg_names").list), std::vector<std::string>{"mode"});
+    EXPECT_EQ((call_t("zelkc_arg_as_array", {"mode"}).list), c.values);
+    EXPECT_EQ((call_t("zelkc_arg_names").list), std::vector<std::string>{"mode"});
   }
 }
 
@@ -109,7 +72,7 @@ TEST_F(ZelkcStores, NamesComeInByteOrder) {
   zelkc_set_arg("zz", "1");
   zelkc_set_arg("aa", "2");
   zelkc_append_arg("B", "3");
-  EXPECT_EQ(to_vector(call_t("zelkc_arg_names").list), (std::vector<std::string>{"B", "aa", "zz"}));
+  EXPECT_EQ((call_t("zelkc_arg_names").list), (std::vector<std::string>{"B", "aa", "zz"}));
 }
 
 TEST_F(ZelkcStores, MissingArgumentIsEmpty) {
@@ -142,9 +105,9 @@ TEST_F(ZelkcStores, SetExitCodeReadsLikeStrtol) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.text);
     zelkc_clear_stores();
-    call_t before("zelkc_set_exit_code", {"41"});
+    test::outcome_t before = call_t("zelkc_set_exit_code", {"41"});
     ASSERT_STREQ(before.text.c_str(), "");
-    call_t call("zelkc_set_exit_code", {c.text});
+    test::outcome_t call = call_t("zelkc_set_exit_code", {c.text});
     if (c.parses) {
       EXPECT_STREQ(call.text.c_str(), "");
       EXPECT_EQ(zelkc_exit_code(), c.code);
@@ -160,7 +123,7 @@ TEST_F(ZelkcStores, CommandLineAndMainFileAreReadBack) {
   zelkc_record_cmd_line_word("-u B");
   zelkc_record_cmd_line_word("");
   zelkc_record_cmd_line_word("@r.rsp");
-  EXPECT_EQ(to_vector(call_t("zelkc_query_cmd_line_args").list),
+  EXPECT_EQ((call_t("zelkc_query_cmd_line_args").list),
             (std::vector<std::string>{"-u B", "@r.rsp"}));
   EXPECT_STREQ(call_t("zelkc_query_main_file").text.c_str(), "");
   zelkc_set_main_file("default.4zk");

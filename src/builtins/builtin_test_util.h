@@ -1,5 +1,5 @@
-// Test helper for the sys_, str_, utime_ and file-search families: calls a built-in through its
-// record, as a call node does, with literal scalar and list arguments and captured stderr.
+// Test helper for the built-in families: calls a built-in through its record, as a call node
+// does, with literal scalar and list arguments and captured stderr.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -56,14 +56,9 @@ struct outcome_t {
   std::string err;                // everything written to the diagnostic sink
 };
 
-// Picks the overload of name whose parameter kinds match the arguments, and runs it. The text
-// result starts out stale, as a call node's does on its second evaluation.
-inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
-                      std::initializer_list<arg_t> args_in) {
-  outcome_t out;
-  builtin_args_t args;
-  for (const arg_t& a : args_in) args.append(a.node.get());
-  const builtin_func_t* chosen = nullptr;
+// The overload of name whose parameter kinds match the arguments, or null.
+inline const builtin_func_t* find_overload(std::span<const builtin_func_t> family,
+                                           const char* name, const builtin_args_t& args) {
   for (const builtin_func_t& f : family) {
     if (std::strcmp(f.name, name) != 0) continue;
     uint32_t n = 0;
@@ -72,11 +67,18 @@ inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
       fits =
           fits && n < args.count() && (f.params[n].type == type_string) == args.at(n)->is_scalar();
     }
-    if (fits && n == args.count()) {
-      chosen = &f;
-      break;
-    }
+    if (fits && n == args.count()) return &f;
   }
+  return nullptr;
+}
+
+// Runs the overload of name that fits the argument nodes. The text result starts out stale, as
+// a call node's does on its second evaluation. Messages are captured into err unless the caller
+// wants them to reach the sink in force (a death test must see them on standard error).
+inline outcome_t call_nodes(std::span<const builtin_func_t> family, const char* name,
+                            const builtin_args_t& args, bool capture_messages = true) {
+  outcome_t out;
+  const builtin_func_t* chosen = find_overload(family, name, args);
   if (chosen == nullptr) {
     ADD_FAILURE() << "no overload of " << name << " fits";
     return out;
@@ -89,10 +91,12 @@ inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
   } else {
     result.list = &list;
   }
-  {
+  if (capture_messages) {
     scoped_diag_capture_t capture;
     chosen->handler(args, result);
     out.err = capture.text();
+  } else {
+    chosen->handler(args, result);
   }
   if (chosen->return_type == type_string) {
     out.text = std::string(text.view());
@@ -100,6 +104,13 @@ inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
     for (const string_t& s : list) out.list.emplace_back(s.view());
   }
   return out;
+}
+
+inline outcome_t call(std::span<const builtin_func_t> family, const char* name,
+                      std::initializer_list<arg_t> args_in) {
+  builtin_args_t args;
+  for (const arg_t& a : args_in) args.append(a.node.get());
+  return call_nodes(family, name, args);
 }
 
 }  // namespace zelkc::test
