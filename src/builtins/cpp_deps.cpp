@@ -61,6 +61,12 @@ cpp_file_t& find_or_create_normal(const string_t& normal) {
   return record;
 }
 
+// The record's name is the path that was opened (the normal form is what the analyser opens).
+void note_opened(cpp_file_t& file, const file_info_t& info) {
+  file.opened_in = fs_generation();
+  file.opened_mtime = info.mtime;
+}
+
 // Resolves the include names of the file being scanned and records what it finds. A header
 // reached from many sources yields the same candidate names again and again, so the answers
 // of one walk are remembered; nothing the analyser does changes the files meanwhile.
@@ -116,12 +122,18 @@ class include_resolver_t final : public cpp_include_sink_t {
     bool may_keep = existing == nullptr && s.kept_bytes < keep_total_limit;
     std::string bytes;
     bool whole = false;
+    file_info_t info;
     std::string path(normal.view());
-    if (platform().read_file(path, may_keep ? keep_file_limit : 0, bytes, whole) != 0) {
+    if (platform().read_file(path, may_keep ? keep_file_limit : 0, bytes, whole, info) != 0) {
+      if (existing != nullptr) existing->opened_in = 0;
       return nullptr;
     }
-    if (existing != nullptr) return existing;
+    if (existing != nullptr) {
+      note_opened(*existing, info);
+      return existing;
+    }
     cpp_file_t& created = find_or_create_normal(normal);
+    note_opened(created, info);
     if (whole && may_keep) {
       s.kept_bytes += bytes.size();
       created.bytes = std::move(bytes);
@@ -184,9 +196,14 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
       s.kept_bytes -= file.bytes.size();
       std::string().swap(file.bytes);
       file.has_bytes = false;
-    } else if (cpp_scan_file(file.name.c_str(), resolver) != 0) {
-      *result.text = "low-level error";
-      return;
+    } else {
+      file_info_t info;
+      if (cpp_scan_file(file.name.c_str(), resolver, &info) != 0) {
+        file.opened_in = 0;
+        *result.text = "low-level error";
+        return;
+      }
+      note_opened(file, info);
     }
   }
   result.text->clear();
@@ -225,6 +242,15 @@ void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& res
 }
 
 }  // namespace
+
+bool cpp_opened_file_time(std::string_view name, file_time_t& mtime) {
+  auto found = state().index.find(name);
+  if (found == state().index.end()) return false;
+  const cpp_file_t& file = *found->second;
+  if (file.opened_in != fs_generation()) return false;
+  mtime = file.opened_mtime;
+  return true;
+}
 
 string_t cpp_normal_form(const char* name) {
   string_t normal(name);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/growable_array.h"
 #include "core/string.h"
 #include "core/string_list.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -18,7 +20,16 @@ struct cpp_file_t {
   std::string bytes;
   bool has_bytes = false;
   uint32_t query_mark = 0;  // the last closure query that listed the record
+  // The fs_generation in which the analyser last opened the file under this very name (0:
+  // never, or its last attempt failed), and the modification time it saw then.
+  uint64_t opened_in = 0;
+  file_time_t opened_mtime;
 };
+
+// True, with the modification time, when the analyser opened a file under exactly this name
+// in the current fs_generation: then a stat of the name would answer the same, so the make
+// engine need not ask again.
+bool cpp_opened_file_time(std::string_view name, file_time_t& mtime);
 
 // The normal form of a file name (POSIX file names are case-sensitive, so only the
 // separator changes).

@@ -213,15 +213,17 @@ void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink)
   scan_reader(reader, sink);
 }
 
-int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
+int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink, file_info_t* opened) {
   {
     std::string bytes;
     bool whole = false;
-    int error = platform().read_file(path, whole_read_limit, bytes, whole);
+    file_info_t info;
+    int error = platform().read_file(path, whole_read_limit, bytes, whole, info);
     if (error != 0) {
       diag("cannot open file: %s: %s\n", path, std::strerror(error));
       return excp_cannot_open;
     }
+    if (opened != nullptr) *opened = info;
     if (whole) {
       cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
       return 0;

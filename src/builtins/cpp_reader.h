@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/string.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -70,8 +71,10 @@ class cpp_include_sink_t {
 // Scans the file for include lines and hands their names to the sink. Returns 0, or
 // excp_cannot_open after printing "cannot open file: ..." when the file cannot be opened or
 // is a directory. A file of at most whole_read_limit bytes is read in one piece through
-// platform(), a larger one (or one that cannot be read whole) block by block.
-[[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
+// platform(), a larger one (or one that cannot be read whole) block by block. On 0, opened
+// (when given) receives what stat(path) answered when the file was opened.
+[[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink,
+                                    file_info_t* opened = nullptr);
 constexpr uint64_t whole_read_limit = 1u << 20;
 
 // The same scan over a file's bytes already read.

@@ -10,6 +10,7 @@
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "core/named_table.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -49,6 +50,8 @@ int32_t descriptor_counter = 0;
 
 void open_with_mode(const builtin_args_t& args, builtin_result_t& result, const char* mode,
                     bool create) {
+  // Opening for writing may create or truncate the file, even when it then fails.
+  fs_changed();
   string_t name = arg_string(args, 0);
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) {
@@ -75,12 +78,15 @@ void write_text(FILE* stream, const string_t& s) { std::fwrite(s.text(), 1, s.le
 void io_print(const builtin_args_t& args, builtin_result_t& result) {
   write_text(stdout, arg_string(args, 0));
   std::fflush(stdout);
+  // The standard streams may lead to files too.
+  fs_changed();
   result.text->clear();
 }
 
 void io_print_err(const builtin_args_t& args, builtin_result_t& result) {
   string_t s = arg_string(args, 0);
   diag_write(s.text(), s.length());
+  fs_changed();
   result.text->clear();
 }
 
@@ -97,6 +103,8 @@ void io_print_file(const builtin_args_t& args, builtin_result_t& result) {
   std::clearerr(file->stream);
   errno = 0;
   size_t written = std::fwrite(s.text(), 1, s.length(), file->stream);
+  // A full buffer goes out to the file during the call.
+  fs_changed();
   if (written != s.length() || std::ferror(file->stream)) {
     int error = errno != 0 ? errno : EIO;
     result.text->assign("io_print: ");
@@ -126,6 +134,7 @@ void io_file_close(const builtin_args_t& args, builtin_result_t& result) {
   // Text still buffered is written now; if that fails the data is lost, so say so rather
   // than report success.
   int error = table.at(index).close();
+  fs_changed();
   table.remove_at(index);
   if (error != 0) {
     result.text->assign("io_file_close: ");
@@ -141,6 +150,7 @@ void io_reset() {
   named_table_t<io_file_t>& table = open_files();
   for (uint32_t i = 0; i < table.count(); ++i) (void)table.at(i).close();
   table.clear();
+  fs_changed();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "engine/expr_nodes.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 namespace {
@@ -98,6 +100,33 @@ TEST_F(IoTest, OpenAppendsAndCreateTruncates) {
   EXPECT_EQ(read_file(path("old")), "old\nnewer");
   EXPECT_EQ(read_file(path("trunc")), "x");
   EXPECT_EQ(read_file(path("fresh")), "");
+}
+
+// Writes reach files outside platform(), so each output call starts a new file-system
+// generation itself: answers about files learnt before it no longer stand.
+TEST_F(IoTest, EveryOutputCallStartsANewFileSystemGeneration) {
+  std::string d;
+  const struct {
+    const char* call;
+    std::function<void()> act;
+  } cases[] = {
+      {"create", [&] { d = call(io_file_create, {path("a")}); }},
+      {"print to a file", [&] { (void)call(io_print_file, {d, "x"}); }},
+      {"close", [&] { (void)call(io_file_close, {d}); }},
+      {"open", [&] { d = call(io_file_open, {path("a")}); }},
+      {"reset", [] { io_reset(); }},
+      {"print", [] { (void)call(io_print, {""}); }},
+      {"print to stderr",
+       [] {
+         scoped_diag_capture_t capture;
+         (void)call(io_print_err, {""});
+       }},
+  };
+  for (const auto& c : cases) {
+    uint64_t before = fs_generation();
+    c.act();
+    EXPECT_NE(fs_generation(), before) << c.call;
+  }
 }
 
 TEST_F(IoTest, UnknownDescriptorsAreReported) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/command_runner.h"
+#include "builtins/cpp_deps.h"
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "engine/builtin.h"
@@ -54,9 +55,17 @@ class file_cache_t {
   // True with the modification time when the node's file exists.
   bool examine(make_node_t& node, file_time_t& time) {
     if (node.examined_in != current_) {
-      file_info_t info;
-      node.file_exists = platform().stat(node.name.c_str(), info) == 0;
-      node.file_time = info.mtime;
+      // The include analyser has opened most sources and headers of a build moments ago;
+      // its answer stands while the file-system generation it was taken in lasts.
+      file_time_t opened;
+      if (cpp_opened_file_time(node.name.view(), opened)) {
+        node.file_exists = true;
+        node.file_time = opened;
+      } else {
+        file_info_t info;
+        node.file_exists = platform().stat(node.name.c_str(), info) == 0;
+        node.file_time = info.mtime;
+      }
       node.examined_in = current_;
     }
     time = node.file_time;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -304,6 +305,100 @@ TEST(MakeStatTest, SharedFilesAreExaminedOnceUntilACommandRuns) {
   (void)call_builtin(make_functions(), "make_build_node", {"a.o"});
   EXPECT_EQ(fake.stats["common.h"], 1);
   make_reset();
+}
+
+// The include analyser opened the sources and headers just before the build; its answers
+// stand in for the engine's stats only while nothing can have changed a file or the meaning
+// of a relative name. Each change below must lead to a fresh stat and to the fresh answer.
+TEST(MakeStatTest, AnalysedFilesAreExaminedAgainOnceAFileMayHaveChanged) {
+  using change_t = std::function<void(counting_platform_t&)>;
+  struct case_t {
+    const char* change;
+    change_t act;
+    const char* result;
+    const char* out;
+    const char* err;
+    int header_stats;
+  };
+  const file_time_t later{300, 0};
+  const char* not_made =
+      "a.h: not exits, has no dependents, has no build commands\n"
+      "make_build_node: a.o: build failed\n";
+  const case_t cases[] = {
+      {"nothing", [](counting_platform_t&) {}, "", "", "", 0},
+      {"a command",
+       [](counting_platform_t& f) {
+         // The effect edits the fake directly, as a compiler would behind zelkc's back.
+         f.set_effect("gen", [](fake_platform_t& g) { g.set_mtime("a.h", {300, 0}); });
+         (void)platform().run_shell("gen");
+       },
+       "", "cc\n", "", 1},
+      {"touch",
+       [later](counting_platform_t& f) {
+         f.set_now(later);
+         (void)platform().touch("a.h");
+       },
+       "", "cc\n", "", 1},
+      {"set times", [later](counting_platform_t&) { (void)platform().set_times("a.h", later, later); },
+       "", "cc\n", "", 1},
+      {"remove", [](counting_platform_t&) { (void)platform().remove_file("a.h"); },
+       "build failed", "", not_made, 1},
+      // The same relative names lead elsewhere, where the header is newer.
+      {"change of directory", [](counting_platform_t&) { (void)platform().change_cwd("/other"); },
+       "", "cc\n", "", 1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.change);
+    counting_platform_t fake;
+    scoped_platform_override_t override(fake);
+    for (const char* dir : {"/work/", "/other/"}) {
+      fake.add_file(std::string(dir) + "a.c", "#include \"a.h\"\n", {100, 0});
+      fake.add_file(std::string(dir) + "a.o", "", {200, 0});
+    }
+    fake.add_file("/work/a.h", "", {100, 0});
+    fake.add_file("/other/a.h", "", later);
+    ASSERT_EQ(call_builtin(cpp_functions(), "cpp_add_file", {"a.c"}).text, "");
+    ASSERT_EQ(call_builtin(cpp_functions(), "cpp_run_analyzer", {}).text, "");
+    (void)call_builtin(make_functions(), "make_define_node",
+                       {"a.o", strings_t{"a.c", "a.h"}, strings_t{"cc"}});
+    c.act(fake);
+    scoped_diag_capture_t capture;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(call_builtin(make_functions(), "make_build_node", {"a.o"}).text, c.result);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(std::string(capture.text()), c.err);
+    EXPECT_EQ(fake.stats["a.h"], c.header_stats);
+    EXPECT_EQ(fake.stats["a.c"], c.header_stats);
+    EXPECT_EQ(fake.stats["a.o"], 1);
+    make_reset();
+    cpp_reset();
+  }
+}
+
+// A command run by the build itself ends the analyser's answers too: gen makes the header
+// newer before a.o is examined, so a.o is rebuilt.
+TEST(MakeStatTest, ACommandOfTheBuildEndsTheAnalysersAnswers) {
+  counting_platform_t fake;
+  scoped_platform_override_t override(fake);
+  fake.add_file("a.c", "#include \"a.h\"\n", {100, 0});
+  fake.add_file("a.h", "", {100, 0});
+  fake.add_file("a.o", "", {200, 0});
+  fake.add_file("app", "", {400, 0});
+  fake.set_effect("generate", [](fake_platform_t& f) { f.set_mtime("a.h", {300, 0}); });
+  ASSERT_EQ(call_builtin(cpp_functions(), "cpp_add_file", {"a.c"}).text, "");
+  ASSERT_EQ(call_builtin(cpp_functions(), "cpp_run_analyzer", {}).text, "");
+  (void)call_builtin(make_functions(), "make_define_node",
+                     {"a.o", strings_t{"a.c", "a.h"}, strings_t{"cc"}});
+  (void)call_builtin(make_functions(), "make_define_node",
+                     {"gen", strings_t{}, strings_t{"generate"}});
+  (void)call_builtin(make_functions(), "make_define_node",
+                     {"app", strings_t{"gen", "a.o"}, strings_t{"link"}});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(call_builtin(make_functions(), "make_build_node", {"app"}).text, "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "generate\ncc\nlink\n");
+  EXPECT_EQ(fake.stats["a.h"], 1);
+  make_reset();
+  cpp_reset();
 }
 
 TEST_F(MakeTest, ResetEmptiesTheTable) {

@@ -63,6 +63,7 @@ void fake_platform_t::add_file(const std::string& path, const std::string& conte
 
 void fake_platform_t::add_file(const std::string& path, const std::string& contents,
                                file_time_t time) {
+  fs_changed();
   std::string abs = absolute(path);
   make_parents(abs);
   node_t& n = nodes_[abs];
@@ -72,6 +73,7 @@ void fake_platform_t::add_file(const std::string& path, const std::string& conte
 }
 
 void fake_platform_t::add_dir(const std::string& path) {
+  fs_changed();
   std::string abs = absolute(path);
   make_parents(abs);
   node_t& n = nodes_[abs];
@@ -81,6 +83,7 @@ void fake_platform_t::add_dir(const std::string& path) {
 }
 
 void fake_platform_t::add_link(const std::string& path, const std::string& target) {
+  fs_changed();
   std::string abs = absolute(path);
   make_parents(abs);
   node_t& n = nodes_[abs];
@@ -132,6 +135,7 @@ int fake_platform_t::parent_check(const std::string& abs) const {
 }
 
 bool fake_platform_t::set_mtime(const std::string& path, file_time_t time) {
+  fs_changed();
   int err = 0;
   node_t* n = resolve_mut(absolute(path), err);
   if (n == nullptr) return false;
@@ -231,6 +235,7 @@ int fake_platform_t::list_dir(const std::string& dir, std::vector<dir_entry_t>& 
 }
 
 int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_time_t mtime) {
+  fs_changed();
   int err = 0;
   node_t* n = resolve_mut(absolute(path), err);
   if (n == nullptr) return err;
@@ -240,6 +245,7 @@ int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_
 }
 
 int fake_platform_t::touch(const std::string& path) {
+  fs_changed();
   std::string abs = absolute(path);
   int err = 0;
   node_t* n = resolve_mut(abs, err);
@@ -258,6 +264,7 @@ int fake_platform_t::touch(const std::string& path) {
 }
 
 int fake_platform_t::remove_file(const std::string& path) {
+  fs_changed();
   std::string abs = absolute(path);
   int err = parent_check(abs);
   if (err != 0) return err;
@@ -275,13 +282,15 @@ bool fake_platform_t::is_readable_file(const std::string& path) {
 }
 
 int fake_platform_t::read_file(const std::string& path, uint64_t limit, std::string& contents,
-                               bool& whole) {
+                               bool& whole, file_info_t& info) {
   contents.clear();
   whole = false;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   if (n == nullptr) return err;
   if (n->kind != kind_t::file) return EISDIR;
+  // This class's own stat, not an override: a test counting stats sees only real ones.
+  (void)fake_platform_t::stat(path, info);
   if (n->contents.size() <= limit) {
     contents = n->contents;
     whole = true;
@@ -295,6 +304,7 @@ int fake_platform_t::get_cwd(std::string& out) {
 }
 
 int fake_platform_t::change_cwd(const std::string& path) {
+  fs_changed();
   int err = 0;
   std::string final_path;
   const node_t* n = resolve(absolute(path), err, &final_path);
@@ -312,6 +322,7 @@ bool fake_platform_t::get_env(const std::string& name, std::string& out) {
 }
 
 int fake_platform_t::run_shell(const std::string& command) {
+  fs_changed();
   commands_.push_back(command);
   auto effect = effects_.find(command);
   // A copy, so an effect may script the fake again without destroying itself.

@@ -17,7 +17,8 @@ class fake_platform_t : public platform_t {
   // The clock starts at 1000000000 s; the working directory is "/work" (created).
   fake_platform_t();
 
-  // Fixture building. Relative paths are taken from the working directory; missing parent
+  // Fixture building (each starts a new fs_generation, as a change made behind zelkc's back
+  // would have to). Relative paths are taken from the working directory; missing parent
   // directories are created. A file or link added without a time gets the current clock.
   void add_file(const std::string& path, const std::string& contents = "");
   void add_file(const std::string& path, const std::string& contents, file_time_t mtime);
@@ -60,8 +61,8 @@ class fake_platform_t : public platform_t {
   int touch(const std::string& path) override;
   int remove_file(const std::string& path) override;
   bool is_readable_file(const std::string& path) override;
-  int read_file(const std::string& path, uint64_t limit, std::string& contents,
-                bool& whole) override;
+  int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
+                file_info_t& info) override;
   int get_cwd(std::string& out) override;
   int change_cwd(const std::string& path) override;
   bool get_env(const std::string& name, std::string& out) override;

@@ -60,13 +60,15 @@ class platform_t {
   // 0 exactly when is_readable_file would be true, else the errno of the failure (EISDIR for
   // a directory). On 0, whole tells whether contents holds every byte of the file; when it
   // is false (too large, not a regular file, a failed read) contents is empty and the caller
-  // reads the file its own way. The default only probes.
+  // reads the file its own way; info is then what stat(path) would answer at that moment.
+  // The default only probes.
   virtual int read_file(const std::string& path, uint64_t limit, std::string& contents,
-                        bool& whole) {
+                        bool& whole, file_info_t& info) {
     (void)limit;
     contents.clear();
     whole = false;
-    return is_readable_file(path) ? 0 : ENOENT;
+    if (!is_readable_file(path)) return ENOENT;
+    return stat(path, info);
   }
   // 0 or errno; out holds the whole directory, whatever its length.
   virtual int get_cwd(std::string& out) = 0;
@@ -82,6 +84,16 @@ class platform_t {
 
 // The implementation in use (the POSIX one unless a test installed another).
 platform_t& platform();
+
+// The file-system generation: a process-wide number that changes whenever zelkc may have
+// changed a file or the meaning of a relative path (a command, touch, remove, new times, a
+// change of directory, a write to an output file, another platform installed). What was
+// learnt about a file under one generation is what a fresh stat would answer as long as the
+// number stays the same. Never 0.
+uint64_t fs_generation();
+// Starts a new generation; every implementation calls it for its own changes, and callers
+// that change files outside platform() (stdio output) call it themselves.
+void fs_changed();
 
 // Installs a platform for the lifetime of the object, then puts the previous one back.
 class scoped_platform_override_t {

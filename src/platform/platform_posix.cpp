@@ -140,12 +140,14 @@ class posix_platform_t final : public platform_t {
   }
 
   int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
+    fs_changed();
     struct timespec times[2] = {to_timespec(atime), to_timespec(mtime)};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return errno;
     return 0;
   }
 
   int touch(const std::string& path) override {
+    fs_changed();
     if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0) return 0;
     if (errno != ENOENT) return errno;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -156,6 +158,7 @@ class posix_platform_t final : public platform_t {
   }
 
   int remove_file(const std::string& path) override {
+    fs_changed();
     if (::unlink(path.c_str()) != 0) return errno;
     return 0;
   }
@@ -170,8 +173,8 @@ class posix_platform_t final : public platform_t {
     return ok;
   }
 
-  int read_file(const std::string& path, uint64_t limit, std::string& contents,
-                bool& whole) override {
+  int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
+                file_info_t& info) override {
     contents.clear();
     whole = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -186,6 +189,7 @@ class posix_platform_t final : public platform_t {
       ::close(fd);
       return EISDIR;
     }
+    fill_info(st, info);
     uint64_t size = static_cast<uint64_t>(st.st_size);
     if (S_ISREG(st.st_mode) && size <= limit) whole = read_whole(fd, size, limit, contents);
     ::close(fd);
@@ -206,6 +210,7 @@ class posix_platform_t final : public platform_t {
   }
 
   int change_cwd(const std::string& path) override {
+    fs_changed();
     if (::chdir(path.c_str()) != 0) return errno;
     return 0;
   }
@@ -222,6 +227,7 @@ class posix_platform_t final : public platform_t {
     std::fflush(stdout);
     std::fflush(stderr);
     int status = std::system(command.c_str());
+    fs_changed();
     if (status == -1) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -241,16 +247,26 @@ posix_platform_t& posix_platform() {
 }
 
 platform_t* current = nullptr;
+uint64_t generation = 1;
 
 }  // namespace
 
 platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
 
+uint64_t fs_generation() { return generation; }
+
+void fs_changed() { ++generation; }
+
+// Another platform is another file system: nothing learnt about the previous one holds.
 scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
     : previous_(current) {
   current = &replacement;
+  fs_changed();
 }
 
-scoped_platform_override_t::~scoped_platform_override_t() { current = previous_; }
+scoped_platform_override_t::~scoped_platform_override_t() {
+  current = previous_;
+  fs_changed();
+}
 
 }  // namespace zelkc

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,39 @@ TEST(PosixPlatformClock, NowIsTheTimeOfDay) {
   EXPECT_LT(now.nanoseconds, 1000000000);
 }
 
+// Every call that may change a file or the meaning of a relative name starts a new
+// file-system generation, even when it fails; reading keeps the generation.
+TEST_F(PosixPlatform, ChangesStartANewFileSystemGenerationAndReadsDoNot) {
+  write("f", "x");
+  std::string cwd;
+  ASSERT_EQ(platform().get_cwd(cwd), 0);
+  const file_time_t t{100, 0};
+  const struct {
+    const char* call;
+    std::function<void()> act;
+    bool changes;
+  } cases[] = {
+      {"stat", [&] { file_info_t i; (void)platform().stat(path("f"), i); }, false},
+      {"read", [&] {
+         std::string c;
+         bool w = false;
+         file_info_t i;
+         (void)platform().read_file(path("f"), 10, c, w, i);
+       }, false},
+      {"set times", [&] { (void)platform().set_times(path("f"), t, t); }, true},
+      {"failed set times", [&] { (void)platform().set_times(path("none"), t, t); }, true},
+      {"touch", [&] { (void)platform().touch(path("g")); }, true},
+      {"remove", [&] { (void)platform().remove_file(path("g")); }, true},
+      {"change directory", [&] { (void)platform().change_cwd(cwd); }, true},
+      {"command", [] { (void)platform().run_shell("true"); }, true},
+  };
+  for (const auto& c : cases) {
+    uint64_t before = fs_generation();
+    c.act();
+    EXPECT_EQ(fs_generation() != before, c.changes) << c.call;
+  }
+}
+
 TEST_F(PosixPlatform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {
   std::string big(100000, 'b');
   write("small", "abc\n");
@@ -232,14 +266,24 @@ TEST_F(PosixPlatform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
     std::string contents = "stale";
     bool whole = true;
-    EXPECT_EQ(platform().read_file(path(c.name), c.limit, contents, whole), c.error);
+    file_info_t info;
+    EXPECT_EQ(platform().read_file(path(c.name), c.limit, contents, whole, info), c.error);
     EXPECT_EQ(whole, c.whole);
     EXPECT_EQ(contents, c.contents);
     EXPECT_EQ(platform().is_readable_file(path(c.name)), c.error == 0);
+    if (c.error == 0) {
+      // The answer of the open file is the one a stat of the name gives.
+      file_info_t by_name;
+      ASSERT_EQ(platform().stat(path(c.name), by_name), 0);
+      EXPECT_EQ(info.mtime, by_name.mtime);
+      EXPECT_EQ(info.size, by_name.size);
+      EXPECT_FALSE(info.is_dir);
+    }
   }
   std::string contents;
   bool whole = false;
-  EXPECT_EQ(platform().read_file("/dev/null", 1000, contents, whole), 0);
+  file_info_t info;
+  EXPECT_EQ(platform().read_file("/dev/null", 1000, contents, whole, info), 0);
   EXPECT_FALSE(whole) << "only regular files are read whole";
 }
 
