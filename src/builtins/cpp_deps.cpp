@@ -2,16 +2,17 @@
 // every known file (cpp_reader.cpp), the resolution of include names and the closure query.
 #include "builtins/cpp_deps.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "builtins/cpp_reader.h"
 #include "builtins/families.h"
 #include "core/alloc.h"
 #include "engine/builtin.h"
+#include "engine/name_index.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -22,7 +23,7 @@ namespace {
 // record's own name, which never changes) finds a record without a linear search.
 struct analyser_t {
   std::vector<std::unique_ptr<cpp_file_t>> files;
-  std::unordered_map<std::string_view, cpp_file_t*> index;
+  name_index_t<cpp_file_t> index;
   string_list_t include_paths;
   uint64_t kept_bytes = 0;  // the bytes records hold for their scans
   uint32_t query_count = 0;
@@ -35,20 +36,12 @@ struct analyser_t {
 constexpr uint64_t keep_file_limit = 64 * 1024;
 constexpr uint64_t keep_total_limit = 16 * 1024 * 1024;
 
-struct view_hash_t {
-  using is_transparent = void;
-  size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
-};
-
 analyser_t& state() {
   static analyser_t s;
   return s;
 }
 
-cpp_file_t* find_normal(const string_t& normal) {
-  auto found = state().index.find(normal.view());
-  return found == state().index.end() ? nullptr : found->second;
-}
+cpp_file_t* find_normal(const string_t& normal) { return state().index.find(normal.view()); }
 
 cpp_file_t& find_or_create_normal(const string_t& normal) {
   if (cpp_file_t* known = find_normal(normal)) return *known;
@@ -57,7 +50,7 @@ cpp_file_t& find_or_create_normal(const string_t& normal) {
   file->name = normal;
   cpp_file_t& record = *file;
   s.files.push_back(std::move(file));
-  s.index.emplace(record.name.view(), &record);
+  s.index.insert(&record);
   return record;
 }
 
@@ -102,13 +95,16 @@ class include_resolver_t final : public cpp_include_sink_t {
       if (candidate.at(i) == '\\') candidate.set_at(i, '/');
     }
     std::string_view key = candidate.view();
-    auto known = found_.find(key);
+    uint64_t hash = name_hash(key);
     cpp_file_t* file = nullptr;
-    if (known != found_.end()) {
-      file = known->second;
+    if (const probe_answer_t* known = found_.find(key, hash)) {
+      file = known->file;
     } else {
       file = probe(candidate);
-      found_.emplace(std::string(key), file);
+      probe_answer_t& answer = answers_.emplace_back();
+      answer.name = candidate;
+      answer.file = file;
+      found_.insert(&answer, hash);
     }
     if (file == nullptr) return false;
     current_->dependences.append(file);
@@ -143,7 +139,12 @@ class include_resolver_t final : public cpp_include_sink_t {
   }
 
   cpp_file_t* current_ = nullptr;
-  std::unordered_map<std::string, cpp_file_t*, view_hash_t, std::equal_to<>> found_;  // null: not readable
+  struct probe_answer_t {
+    string_t name;
+    cpp_file_t* file;  // null: not readable
+  };
+  std::deque<probe_answer_t> answers_;
+  name_index_t<probe_answer_t> found_;
 };
 
 void add_include_path(const string_t& path) {
@@ -244,9 +245,9 @@ void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& res
 }  // namespace
 
 bool cpp_opened_file_time(std::string_view name, file_time_t& mtime) {
-  auto found = state().index.find(name);
-  if (found == state().index.end()) return false;
-  const cpp_file_t& file = *found->second;
+  const cpp_file_t* found = state().index.find(name);
+  if (found == nullptr) return false;
+  const cpp_file_t& file = *found;
   if (file.opened_in != fs_generation()) return false;
   mtime = file.opened_mtime;
   return true;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "builtins/command_runner.h"
@@ -15,18 +14,19 @@
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "engine/builtin.h"
+#include "engine/name_index.h"
 #include "platform/platform.h"
 
 namespace zelkc {
 
 namespace {
 
-// The node table. Nothing observes its order, so a hash index keyed by each record's own
-// name (stable: a record never moves and its name never changes) gives constant-time lookup
-// and insertion however many nodes a generated script defines.
+// The node table. Nothing observes its order, so an index keyed by each record's own name
+// (stable: a record never moves and its name never changes) gives constant-time lookup and
+// insertion however many nodes a generated script defines.
 struct node_table_t {
-  std::unordered_map<std::string_view, std::unique_ptr<make_node_t>> nodes;
-  node_table_t() { nodes.reserve(512); }
+  std::vector<std::unique_ptr<make_node_t>> nodes;
+  name_index_t<make_node_t> index;
 };
 
 node_table_t& table() {
@@ -75,7 +75,7 @@ class file_cache_t {
     current_ = ++last_number;
     if (current_ == 0) {
       // After 2^32 renewals a stale tag could match again: clear every tag once.
-      for (auto& entry : table().nodes) entry.second->examined_in = 0;
+      for (auto& node : table().nodes) node->examined_in = 0;
       current_ = ++last_number;
     }
   }
@@ -219,21 +219,18 @@ void make_print_tree_from(const builtin_args_t& args, builtin_result_t& result) 
 }  // namespace
 
 make_node_t& make_find_or_insert(const string_t& name) {
-  auto& nodes = table().nodes;
-  auto found = nodes.find(name.view());
-  if (found != nodes.end()) return *found->second;
+  node_table_t& t = table();
+  uint64_t hash = name_hash(name.view());
+  if (make_node_t* found = t.index.find(name.view(), hash)) return *found;
   auto node = std::make_unique<make_node_t>();
   node->name = name;
   make_node_t& record = *node;
-  nodes.emplace(record.name.view(), std::move(node));
+  t.nodes.push_back(std::move(node));
+  t.index.insert(&record, hash);
   return record;
 }
 
-make_node_t* make_find(const string_t& name) {
-  auto& nodes = table().nodes;
-  auto found = nodes.find(name.view());
-  return found == nodes.end() ? nullptr : found->second.get();
-}
+make_node_t* make_find(const string_t& name) { return table().index.find(name.view()); }
 
 uint32_t make_node_count() { return to_u32(table().nodes.size()); }
 
@@ -321,7 +318,11 @@ bool make_print_tree(make_node_t& root) {
   return ok;
 }
 
-void make_reset() { table().nodes.clear(); }
+void make_reset() {
+  node_table_t& t = table();
+  t.index.clear();
+  std::vector<std::unique_ptr<make_node_t>>().swap(t.nodes);
+}
 
 namespace {
 

@@ -172,6 +172,49 @@ TEST_F(PosixPlatform, GetCwdReturnsDirectoriesLongerThanAnyFirstBuffer) {
   EXPECT_EQ(platform().change_cwd(path("missing")), ENOENT);
 }
 
+// Lookups in a folder go through an open handle of the folder: once the file system has
+// changed, the name must lead where a fresh walk of the path leads, and errors must carry the
+// errno of the plain path.
+TEST_F(PosixPlatform, LookupsInAFolderFollowTheFolderNowNamedByThePath) {
+  fs::create_directory(path("d"));
+  write("d/f", "old");
+  write("plain", "");
+  file_info_t info;
+  std::string contents;
+  bool whole = false;
+  ASSERT_EQ(platform().stat(path("d/f"), info), 0);
+  ASSERT_EQ(platform().read_file(path("d/f"), 100, contents, whole, info), 0);
+  EXPECT_EQ(contents, "old");
+
+  fs::rename(path("d"), path("e"));
+  fs::create_directory(path("d"));
+  write("d/g", "new");
+  fs_changed();
+  EXPECT_EQ(platform().stat(path("d/f"), info), ENOENT);
+  EXPECT_EQ(platform().read_file(path("d/f"), 100, contents, whole, info), ENOENT);
+  ASSERT_EQ(platform().read_file(path("d/g"), 100, contents, whole, info), 0);
+  EXPECT_EQ(contents, "new");
+
+  struct case_t {
+    const char* name;
+    int error;
+  };
+  const case_t cases[] = {
+      {"plain/x", ENOTDIR}, {"missing/x", ENOENT}, {"d/missing", ENOENT}, {"d/g/", ENOTDIR}};
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform().stat(path(c.name), info), c.error);
+    EXPECT_EQ(platform().read_file(path(c.name), 100, contents, whole, info), c.error);
+  }
+  // A relative name with dot components resolves as the kernel resolves it.
+  std::string cwd;
+  ASSERT_EQ(platform().get_cwd(cwd), 0);
+  ASSERT_EQ(platform().change_cwd(dir_), 0);
+  EXPECT_EQ(platform().read_file("e/../e/./f", 100, contents, whole, info), 0);
+  EXPECT_EQ(contents, "old");
+  ASSERT_EQ(platform().change_cwd(cwd), 0);
+}
+
 TEST(PosixPlatformShell, ReportsExitCodeAndSignalAs128PlusNumber) {
   struct case_t {
     const char* command;

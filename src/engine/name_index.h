@@ -1,0 +1,104 @@
+// name_index_t: a lookup index over records that start with `string_t name` and never move,
+// used by the tables that are searched by name on every step of a build.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+
+namespace zelkc {
+
+// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes).
+inline uint64_t name_hash(std::string_view s) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+  uint64_t h = k ^ s.size();
+  const char* p = s.data();
+  size_t n = s.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * k;
+    h ^= h >> 29;
+  }
+  if (n != 0) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * k;
+  }
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return h;
+}
+
+// Open addressing with linear probing. Each slot keeps its record's hash, so a probe compares
+// names only when the hashes agree: no visit to a record's bytes on a mismatch. The index
+// never owns the records; the caller inserts a name only after a find has missed it.
+template <typename Record>
+class name_index_t {
+ public:
+  Record* find(std::string_view name) const { return find(name, name_hash(name)); }
+
+  Record* find(std::string_view name, uint64_t hash) const {
+    if (count_ == 0) return nullptr;
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const slot_t& slot = slots_[i];
+      if (slot.record == nullptr) return nullptr;
+      if (slot.hash == hash && slot.record->name.view() == name) return slot.record;
+    }
+  }
+
+  void insert(Record* record) { insert(record, name_hash(record->name.view())); }
+
+  void insert(Record* record, uint64_t hash) {
+    if ((count_ + 1) * 2 > capacity_) grow(capacity_ == 0 ? 1024 : capacity_ * 2);
+    place(record, hash);
+    ++count_;
+  }
+
+  void clear() {
+    slots_.reset();
+    capacity_ = 0;
+    mask_ = 0;
+    count_ = 0;
+  }
+
+  size_t size() const { return count_; }
+
+  template <typename F>
+  void for_each(F&& f) const {
+    for (size_t i = 0; i < capacity_; ++i)
+      if (slots_[i].record != nullptr) f(*slots_[i].record);
+  }
+
+ private:
+  struct slot_t {
+    uint64_t hash = 0;
+    Record* record = nullptr;
+  };
+
+  void place(Record* record, uint64_t hash) {
+    size_t i = hash & mask_;
+    while (slots_[i].record != nullptr) i = (i + 1) & mask_;
+    slots_[i] = slot_t{hash, record};
+  }
+
+  void grow(size_t capacity) {
+    std::unique_ptr<slot_t[]> old = std::move(slots_);
+    size_t old_capacity = capacity_;
+    slots_ = std::make_unique<slot_t[]>(capacity);
+    capacity_ = capacity;
+    mask_ = capacity - 1;
+    for (size_t i = 0; i < old_capacity; ++i)
+      if (old[i].record != nullptr) place(old[i].record, old[i].hash);
+  }
+
+  std::unique_ptr<slot_t[]> slots_;
+  size_t capacity_ = 0;  // a power of two, or 0
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace zelkc
