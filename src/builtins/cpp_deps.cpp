@@ -2,6 +2,7 @@
 // every known file (cpp_reader.cpp), the resolution of include names and the closure query.
 #include "builtins/cpp_deps.h"
 
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ cpp_file_t& find_or_create_normal(const string_t& normal) {
   analyser_t& s = state();
   auto file = std::make_unique<cpp_file_t>();
   file->name = normal;
+  file->text_length = to_u32(std::strlen(file->name.c_str()));
   cpp_file_t& record = *file;
   s.files.push_back(std::move(file));
   s.index.insert(&record);
@@ -211,7 +213,12 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
 }
 
 void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& result) {
-  const cpp_file_t* root = find_normal(cpp_normal_form(arg_string(args, 0).c_str()));
+  const string_t file_name = arg_string(args, 0);
+  // A name without a backslash is its own normal form, up to its first NUL.
+  std::string_view key(file_name.c_str());
+  const cpp_file_t* root = key.find('\\') == std::string_view::npos
+                               ? state().index.find(key)
+                               : find_normal(cpp_normal_form(file_name.c_str()));
   if (root == nullptr) return;
   // Direct includes first, then breadth first; the root itself only if a cycle leads back.
   // Each record carries the number of the last query that listed it, so the walk needs no
@@ -238,8 +245,14 @@ void cpp_query_dependences_for(const builtin_args_t& args, builtin_result_t& res
       }
     }
   }
-  // The text form of append_copy makes one string, not an empty one then its copy.
-  for (const cpp_file_t* file : listed) result.list->append_copy(file->name.c_str());
+  // Copies up to the first NUL, as the text form of append_copy does; the pooled form reuses
+  // the strings of the previous query's list.
+  if (result.pool != nullptr) {
+    for (const cpp_file_t* file : listed)
+      result.list->append_copy(file->name.c_str(), file->text_length, *result.pool);
+  } else {
+    for (const cpp_file_t* file : listed) result.list->append_copy(file->name.c_str());
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace zelkc {
 
 struct cpp_file_t {
   string_t name;                          // normal form: every '\' turned into '/', case kept
+  uint32_t text_length = 0;               // of name up to its first NUL, as queries list it
   ptr_vec_t<cpp_file_t> dependences{32};  // direct includes in the order found; not owned
   // The file's bytes when the probe that found it already read them, until its scan.
   std::string bytes;

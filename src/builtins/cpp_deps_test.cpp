@@ -12,6 +12,7 @@
 #include "builtins/families.h"
 #include "builtins/make_test_util.h"
 #include "core/diag.h"
+#include "engine/expr_nodes.h"
 
 namespace zelkc {
 namespace {
@@ -190,6 +191,42 @@ TEST_F(CppDepsTest, RelativeNamesResolveFromTheWorkingDirectory) {
   fs::current_path(previous);
   EXPECT_EQ(err_, "");
   EXPECT_EQ(found, (strings_t{"local.h", "lib.h"}));
+}
+
+// A call in a loop hands the handler the strings of its last list to refill.
+TEST_F(CppDepsTest, QueriesRefillingAPooledListGiveTheUnpooledLists) {
+  const std::string long_name = std::string(80, 'h') + ".h";
+  write("a.c", "#include \"x.h\"\n#include \"y.h\"\n#include \"z.h\"\n");
+  write("b.c", "#include \"" + long_name + "\"\n");
+  for (const char* h : {"x.h", "y.h", "z.h"}) write(h, "");
+  write(long_name, "");
+  add_file(at("a.c"));
+  add_file(at("b.c"));
+  ASSERT_EQ(run_analyzer(), "");
+
+  const builtin_func_t* query_func = nullptr;
+  for (const builtin_func_t& f : cpp_functions())
+    if (std::string(f.name) == "cpp_query_dependences_for") query_func = &f;
+  ASSERT_NE(query_func, nullptr);
+  string_list_t list;
+  string_pool_t pool;
+  for (const char* file : {"a.c", "b.c", "a.c", "missing.c", "b.c"}) {
+    builtin_args_t args;
+    string_node_t name{string_t(at(file).c_str())};
+    args.append(&name);
+    list.move_items_to(pool);
+    builtin_result_t result;
+    result.list = &list;
+    result.pool = &pool;
+    query_func->handler(args, result);
+    pool.clear();
+    strings_t got;
+    for (const string_t& item : list) {
+      got.emplace_back(item.view());
+      EXPECT_EQ(item.capacity(), string_t::capacity_for(item.length() + 1)) << file;
+    }
+    EXPECT_EQ(got, query(at(file))) << file;
+  }
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ void make_define_one(const string_t& name, const string_list_t& dependences,
                      const string_list_t& build_cmds) {
   make_node_t& node = make_find_or_insert(name);
   node.dependences.clear_slots();
+  node.dependences.reserve_for(dependences.count());
   for (const string_t& dep : dependences) node.dependences.append(&make_find_or_insert(dep));
   // As assign, with the text form of append_copy, which makes one string per item.
   if (&node.build_cmds != &build_cmds) {

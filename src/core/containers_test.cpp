@@ -144,6 +144,54 @@ TEST(StringList, ClearKeepsTheCapacityAndTheListStaysUsable) {
   EXPECT_EQ(moved.count(), 2u);
 }
 
+TEST(PtrVector, ReserveForReachesTheCapacityDoublingWouldReach) {
+  int x = 0;
+  ptr_vec_t<int> v;
+  v.append(&x);
+  v.reserve_for(51);
+  EXPECT_EQ(v.capacity(), 64u);
+  EXPECT_EQ(values(v), std::vector<int>{0});
+  v.reserve_for(10);
+  EXPECT_EQ(v.capacity(), 64u);
+  ptr_vec_t<int> moved(std::move(v));
+  v.reserve_for(3);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(v.capacity(), 16u);
+}
+
+TEST(StringList, RefillFromAPoolReusesTheStringsInOrderUnderTheCapacityRule) {
+  string_list_t list;
+  list.append_copy("short");
+  list.append_copy(std::string(100, 'x').c_str());
+  list.append_copy("dropped");
+  const string_t* first = &list.at(0);
+  const string_t* second = &list.at(1);
+
+  string_pool_t pool;
+  list.move_items_to(pool);
+  EXPECT_EQ(list.count(), 0u);
+  EXPECT_EQ(pool.count(), 3u);
+  // Same step: the object and its buffer stay. A text of another step gets a fresh buffer of
+  // its own size, as a new copy would; the bytes are taken only up to the given length.
+  list.append_copy("other", 5, pool);
+  list.append_copy("tiny!!", 4, pool);
+  EXPECT_EQ(&list.at(0), first);
+  EXPECT_EQ(&list.at(1), second);
+  EXPECT_EQ(list.at(0).capacity(), 64u);
+  EXPECT_EQ(list.at(1).capacity(), 64u);
+  EXPECT_EQ(pool.count(), 1u);
+  pool.clear();  // deletes "dropped"
+  list.append_copy("new", 3, pool);
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"other", "tiny", "new"}));
+  EXPECT_EQ(list.at(1).length(), 4u);
+
+  // A second round with nothing handed out yet starts the pool afresh.
+  list.move_items_to(pool);
+  list.append_copy("", 0, pool);
+  EXPECT_EQ(texts(list), std::vector<std::string>{""});
+  EXPECT_EQ(&list.at(0), first);
+  EXPECT_EQ(pool.count(), 2u);
+}
+
 // A record that counts its live copies, so the tests see every delete the table does.
 struct counted_record_t {
   static int live;

@@ -77,6 +77,18 @@ class growable_array_t {
   }
   // Drops every slot; the capacity is kept.
   void clear_slots() { count_ = 0; }
+  // Grows at once to the capacity that appending up to n items would reach by doubling, so a
+  // caller that knows how many come skips the steps between.
+  void reserve_for(uint32_t n) {
+    if (n <= capacity_) return;
+    uint64_t new_capacity = capacity_ == 0 ? 16 : capacity_;
+    while (new_capacity < n) new_capacity *= 2;
+    T* fresh = allocate(to_u32(new_capacity));
+    if (count_ != 0) std::memcpy(fresh, items_, sizeof(T) * count_);
+    std::free(items_);
+    items_ = fresh;
+    capacity_ = to_u32(new_capacity);
+  }
 
   void assign(const growable_array_t& other) {
     if (&other == this) return;

@@ -69,8 +69,14 @@ string_t::~string_t() { std::free(text_); }
 void string_t::assign(const char* text) {
   if (text == text_) return;
   uint32_t n = to_u32(std::strlen(text));
-  // The new buffer is filled before the old one goes, so a text inside it stays readable.
   uint32_t cap = capacity_for(uint64_t{n} + 1);
+  if (cap == capacity_) {
+    // The buffer already has the size the rule gives; memmove, as the text may lie inside it.
+    std::memmove(text_, text, n + 1);
+    length_ = n;
+    return;
+  }
+  // The new buffer is filled before the old one goes, so a text inside it stays readable.
   char* buf = new_buffer(cap);
   std::memcpy(buf, text, n + 1);
   std::free(text_);

@@ -17,6 +17,36 @@ void string_list_t::append_copy(const char* s) {
   items_.append(copy);
 }
 
+void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t& pool) {
+  if (pool.next_ == pool.items_.count()) {
+    items_.append(new string_t(text, length));
+    return;
+  }
+  string_t*& slot = pool.items_.slot(pool.next_++);
+  string_t* s = slot;
+  slot = nullptr;
+  items_.append(s);
+  if (s->capacity() == string_t::capacity_for(uint64_t{length} + 1))
+    s->assign_bytes(text, length);
+  else
+    *s = string_t(text, length);
+}
+
+void string_list_t::move_items_to(string_pool_t& pool) {
+  if (pool.next_ == pool.items_.count()) {
+    pool.items_.clear_slots();
+    pool.next_ = 0;
+  }
+  for (string_t* s : items_) pool.items_.append(s);
+  items_.clear_slots();
+}
+
+void string_pool_t::clear() {
+  for (uint32_t i = next_; i < items_.count(); ++i) delete items_.slot(i);
+  items_.clear_slots();
+  next_ = 0;
+}
+
 void string_list_t::append_all(const string_list_t& other) {
   if (&other == this) {
     string_list_t copy(other);

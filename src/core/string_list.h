@@ -8,6 +8,28 @@
 
 namespace zelkc {
 
+class string_list_t;
+
+// Strings taken from a list that is about to be refilled, handed back to it in their old order
+// by the pooled append_copy, so a list refilled with items of much the same lengths on every
+// evaluation keeps its string objects and buffers. Owns what it holds until handed out.
+class string_pool_t {
+ public:
+  string_pool_t() : items_(16) {}
+  string_pool_t(const string_pool_t&) = delete;
+  string_pool_t& operator=(const string_pool_t&) = delete;
+  ~string_pool_t() { clear(); }
+
+  uint32_t count() const { return items_.count() - next_; }
+  // Deletes the strings not handed out.
+  void clear();
+
+ private:
+  friend class string_list_t;
+  ptr_vec_t<string_t> items_;
+  uint32_t next_ = 0;
+};
+
 class string_list_t {
  public:
   string_list_t() : items_(16) {}
@@ -30,6 +52,11 @@ class string_list_t {
   void insert_copy_at(uint32_t index, const string_t& s);
   void append_copy(const string_t& s) { insert_copy_at(items_.count(), s); }
   void append_copy(const char* s);
+  // As append_copy(text) for a text of length bytes with no NUL among them, reusing the
+  // pool's next string; its buffer is kept only when the capacity rule gives the same size.
+  void append_copy(const char* text, uint32_t length, string_pool_t& pool);
+  // Empties the list, moving its strings in order to the end of the pool.
+  void move_items_to(string_pool_t& pool);
   void append_all(const string_list_t& other);
   void remove_at(uint32_t index);
   void remove_first() {

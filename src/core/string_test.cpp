@@ -87,6 +87,14 @@ TEST(String, AppendingAStringToItselfDoublesIt) {
   EXPECT_EQ(s.capacity(), 128u);
 }
 
+TEST(String, AssignOfATextInsideItsOwnBufferCopiesItWhole) {
+  string_t s("0123456789");
+  s.assign(s.text() + 3);
+  EXPECT_STREQ(s.text(), "3456789");
+  EXPECT_EQ(s.length(), 7u);
+  EXPECT_EQ(s.capacity(), 64u);
+}
+
 TEST(String, SelfAssignLeavesTheStringUnchanged) {
   string_t s("abcdef");
   s.append(std::string(100, 'z').c_str());

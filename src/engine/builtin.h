@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "core/growable_array.h"
@@ -20,10 +21,12 @@ using builtin_args_t = ptr_vec_t<expr_node_t>;
 
 // Where a handler delivers its result: text for return type string, list for string[].
 // The text still holds the previous evaluation's value, so a handler assigns it on every
-// path; the list has been emptied by the call node before the call.
+// path; the list has been emptied by the call node before the call. pool, when set, holds
+// the previous evaluation's strings for append_copy(text, length, *pool).
 struct builtin_result_t {
   string_t* text = nullptr;
   string_list_t* list = nullptr;
+  string_pool_t* pool = nullptr;
 };
 
 // Called with the call's arguments, already evaluated left to right; the overload choice
@@ -66,10 +69,7 @@ class arg_list_view_t {
   arg_list_view_t(const builtin_args_t& args, uint32_t index) {
     expr_node_t& node = *args.at(index);
     list_ = node.held_list();
-    if (list_ == nullptr) {
-      node.get_list(copy_);
-      list_ = &copy_;
-    }
+    if (list_ == nullptr) list_ = &node_copy(node);
   }
   arg_list_view_t(const arg_list_view_t&) = delete;
   arg_list_view_t& operator=(const arg_list_view_t&) = delete;
@@ -77,8 +77,14 @@ class arg_list_view_t {
   const string_list_t& list() const { return *list_; }
 
  private:
+  // Made only when needed: most list arguments are held by their nodes.
+  const string_list_t& node_copy(expr_node_t& node) {
+    node.get_list(copy_.emplace());
+    return *copy_;
+  }
+
   const string_list_t* list_;
-  string_list_t copy_;
+  std::optional<string_list_t> copy_;
 };
 
 }  // namespace zelkc

@@ -219,6 +219,31 @@ TEST_F(EngineTest, ListAdditionEvaluatedAgainHoldsOnlyTheNewValue) {
   }
 }
 
+TEST_F(EngineTest, ListLiteralEvaluatedAgainHoldsFreshItemsOfTheRuleCapacity) {
+  declare_string(outer_, "s");
+  auto literal = std::make_unique<array_literal_node_t>();
+  literal->add_element(ref(outer_, "s"));
+  literal->add_element(str("k"));
+  literal->add_element(ref(outer_, "s"));
+  const std::string long_item(300, 'q');
+  struct case_t {
+    const char* s;
+    strings expected;
+  };
+  const case_t cases[] = {
+      {"abc", {"abc", "k", "abc"}},
+      {long_item.c_str(), {long_item, "k", long_item}},
+      {"", {"k"}},
+      {"x", {"x", "k", "x"}},
+  };
+  for (const case_t& c : cases) {
+    text(*bin<assign_node_t>(ref(outer_, "s"), str(c.s)));
+    EXPECT_EQ(items(*literal), c.expected) << c.s;
+    for (const string_t& item : *literal->held_list())
+      EXPECT_EQ(item.capacity(), string_t::capacity_for(item.length() + 1)) << c.s;
+  }
+}
+
 TEST_F(EngineTest, ListArgumentsReadInPlaceMatchTheirCopies) {
   declare_array(outer_, "l");
   text(*bin<assign_node_t>(ref(outer_, "l"), list({"a", "b"})));

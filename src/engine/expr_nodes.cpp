@@ -18,17 +18,23 @@ void array_literal_node_t::add_element(expr_ptr_t element) {
 }
 
 void array_literal_node_t::evaluate() {
-  result_.clear();
-  string_t temporary;
+  // A literal in a loop makes lists of the same shape every time: the scalar items reuse the
+  // last evaluation's strings.
+  result_.move_items_to(previous_);
   for (expr_node_t* e : elements_) {
     e->evaluate();
     if (e->is_scalar()) {
-      e->get_string(temporary);
-      if (!temporary.empty()) result_.append_copy(temporary);
+      e->get_string(item_text_);
+      if (!item_text_.empty()) {
+        // Up to the first NUL, as append_copy copies a string.
+        const char* text = item_text_.c_str();
+        result_.append_copy(text, to_u32(std::char_traits<char>::length(text)), previous_);
+      }
     } else {
       e->get_list(result_);
     }
   }
+  previous_.clear();
 }
 
 void string_result_t::call(const builtin_args_t& args) {
@@ -38,10 +44,14 @@ void string_result_t::call(const builtin_args_t& args) {
 }
 
 void list_result_t::call(const builtin_args_t& args) {
-  result_.clear();
+  // A call in a loop mostly returns lists of much the same shape: handlers that know it fill
+  // the list from the last call's strings.
+  result_.move_items_to(previous_);
   builtin_result_t r;
   r.list = &result_;
+  r.pool = &previous_;
   func_.handler(args, r);
+  previous_.clear();
 }
 
 call_node_t::call_node_t(const builtin_registry_t& registry, string_t name)
@@ -90,9 +100,8 @@ void string_add_node_t::evaluate() {
   left_->evaluate();
   right_->evaluate();
   left_->get_string(result_);
-  string_t temporary;
-  right_->get_string(temporary);
-  result_.append(temporary);
+  right_->get_string(right_text_);
+  result_.append(right_text_);
 }
 
 namespace {
@@ -144,10 +153,9 @@ bool equal_node_t::equal_values() {
   left_->evaluate();
   right_->evaluate();
   if (!compare_lists_) {
-    string_t a, b;
-    left_->get_string(a);
-    right_->get_string(b);
-    return a == b;
+    left_->get_string(left_text_);
+    right_->get_string(right_text_);
+    return left_text_ == right_text_;
   }
   string_list_t a, b;
   left_->get_list(a);

@@ -86,6 +86,8 @@ class array_literal_node_t : public expr_node_t {
  private:
   ptr_vec_t<expr_node_t> elements_;  // owned
   string_list_t result_;
+  string_pool_t previous_;  // empty between evaluations
+  string_t item_text_;      // kept between evaluations for its buffer
 };
 
 // What a resolved call returned; made by call_node_t::set_overload.
@@ -132,6 +134,7 @@ class list_result_t : public call_result_t {
  private:
   const builtin_func_t& func_;
   string_list_t result_;
+  string_pool_t previous_;  // empty between calls
 };
 
 // A built-in call. Built with its name when `(` is read, arguments added as they are parsed,
@@ -199,6 +202,7 @@ class string_add_node_t : public binary_node_t {
 
  private:
   string_t result_;
+  string_t right_text_;  // kept between evaluations for its buffer
 };
 
 // `+` on two arrays: the items of left, then of right (empty strings kept).
@@ -240,6 +244,7 @@ class equal_node_t : public truth_node_t {
 
  private:
   bool compare_lists_;
+  string_t left_text_, right_text_;  // kept between evaluations for their buffers
 };
 
 // `!=`: the negation of `==`.

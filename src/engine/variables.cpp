@@ -11,16 +11,14 @@ std::unique_ptr<expr_node_t> scalar_var_t::make_reference() {
 
 void scalar_var_t::assign_from(expr_node_t& e) {
   e.evaluate();
-  string_t temporary;
-  e.get_string(temporary);
-  value_.assign(temporary);
+  e.get_string(incoming_);
+  value_.assign(incoming_);
 }
 
 void scalar_var_t::append_from(expr_node_t& e) {
   e.evaluate();
-  string_t temporary;
-  e.get_string(temporary);
-  value_.append(temporary);
+  e.get_string(incoming_);
+  value_.append(incoming_);
 }
 
 std::unique_ptr<expr_node_t> array_var_t::make_reference() {

@@ -49,6 +49,9 @@ class scalar_var_t : public variable_t {
 
  protected:
   string_t value_;
+
+ private:
+  string_t incoming_;  // the value being stored, kept between stores for its buffer
 };
 
 // A `string[]` variable. Invariant: it never holds an empty string; every list stored into
