@@ -16,9 +16,3 @@ set(ZELKC_BUILTINS_TESTS_sys
   sys_test.cpp
   time_text_test.cpp
   wildcard_mask_test.cpp)
-# The tests run against fake_platform_t; the shared test loop links only zelkc_builtins, so
-# add the fake once that loop has made the target.
-if(ZELKC_TESTS)
-  cmake_language(DEFER CALL target_link_libraries zelkc_builtins_sys_tests PRIVATE
-                 zelkc_platform_fake)
-endif()
