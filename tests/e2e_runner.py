@@ -275,9 +275,7 @@ class CaseRunner:
         return os.path.join(self.tmp, self.substitute(arg))
 
     def fail(self, step, message):
-        where = "line %d" % step.line_no
-        first, sep, rest = message.partition("\n")
-        self.failures.append("%s: %s%s%s" % (where, first, sep, rest))
+        self.failures.append("line %d: %s" % (step.line_no, message))
 
     def play(self):
         self.tmp = os.path.realpath(tempfile.mkdtemp(prefix="zelkc-e2e-"))

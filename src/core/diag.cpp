@@ -42,7 +42,7 @@ void diag_at(const char* file, unsigned line, const char* format, ...) {
   std::fprintf(diag_sink(), "%s: %u: ", file, line);
   va_list args;
   va_start(args, format);
-  vdiag(format, args);
+  std::vfprintf(diag_sink(), format, args);
   va_end(args);
 }
 

@@ -90,12 +90,19 @@ struct pair_options_t {
   append_arg_option_t append;
 };
 
+// The options the command line and every response file take, in their order; the command line
+// adds `@` after them.
+void register_common_options(option_set_t& set, symbol_options_t& own, driver_options_t& shared,
+                             pair_options_t& pairs) {
+  set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
+                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append});
+}
+
 bool apply_response_file(const char* path, driver_options_t& shared, pair_options_t& pairs,
                          pp_symbol_table_t& symbols) {
   symbol_options_t own;
   option_set_t set;
-  set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
-                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append});
+  register_common_options(set, own, shared, pairs);
   response_file_source_t source(path);
   int32_t code = set.parse(source);
   if (code == arg_ok && apply_symbol_options(own, symbols, path)) return true;
@@ -118,9 +125,8 @@ int32_t run(int argc, const char* const* argv) {
   pair_options_t pairs;
   response_option_t responses;
   option_set_t set;
-  set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
-                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append,
-                        &responses});
+  register_common_options(set, own, shared, pairs);
+  set.register_options({&responses});
   argv_source_t source(argc, argv);
   bool ok = set.parse(source) == arg_ok && apply_symbol_options(own, symbols, label_cmd_line);
   if (ok) {
@@ -150,7 +156,7 @@ int process_status(int32_t code) {
 }
 
 int32_t driver_main(int argc, const char* const* argv) {
-  if (asks_for_help(argc, argv) || (argc <= 1 && !platform().is_readable_file("default.4zk"))) {
+  if (asks_for_help(argc, argv) || (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
     return status_help;
   }

@@ -12,6 +12,9 @@ constexpr int32_t status_cmd_line_error = 2;
 constexpr int32_t status_preprocess_failed = 3;
 constexpr int32_t status_help = 5;
 
+// The script run when no -f or -sf is given; without it and without arguments, the help.
+constexpr const char* default_input_file = "default.4zk";
+
 // The whole run; returns the status of the first failing stage, or the script's exit code.
 int32_t driver_main(int argc, const char* const* argv);
 

@@ -1,7 +1,6 @@
 // Option kinds and the option-set parse loop.
 #include "driver/option.h"
 
-#include <cstring>
 
 #include "core/diag.h"
 

@@ -17,8 +17,6 @@ namespace zelkc {
 
 namespace {
 
-constexpr const char* default_input = "default.4zk";
-
 // The input file: -f as written, else -sf found in the standard include paths, else
 // default.4zk. False after printing why there is none.
 bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symbols,
@@ -32,8 +30,8 @@ bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symb
     diag("%s: not found\n", options.search_file.value());
     return false;
   }
-  if (platform().is_readable_file(default_input)) {
-    input = default_input;
+  if (platform().is_readable_file(default_input_file)) {
+    input = default_input_file;
     return true;
   }
   diag("no input file\n");

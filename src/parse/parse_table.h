@@ -106,7 +106,7 @@ constexpr bool table_is_well_formed(const row_def_t (&rows)[R]) {
   return true;
 }
 
-// Index of the first row of the state that contains row i (for tests and checks).
+// Whether the row at index begins a state (for tests and checks).
 template <size_t R>
 constexpr bool state_starts_at(const row_def_t (&rows)[R], size_t index) {
   return index == 0 || (index < R && is_catch_all(rows[index - 1]));

@@ -3,7 +3,6 @@
 // translates and decides nothing: results are plain values, errors come back as errno codes.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,15 +60,8 @@ class platform_t {
   // a directory). On 0, whole tells whether contents holds every byte of the file; when it
   // is false (too large, not a regular file, a failed read) contents is empty and the caller
   // reads the file its own way; info is then what stat(path) would answer at that moment.
-  // The default only probes.
   virtual int read_file(const std::string& path, uint64_t limit, std::string& contents,
-                        bool& whole, file_info_t& info) {
-    (void)limit;
-    contents.clear();
-    whole = false;
-    if (!is_readable_file(path)) return ENOENT;
-    return stat(path, info);
-  }
+                        bool& whole, file_info_t& info) = 0;
   // 0 or errno; out holds the whole directory, whatever its length.
   virtual int get_cwd(std::string& out) = 0;
   virtual int change_cwd(const std::string& path) = 0;
