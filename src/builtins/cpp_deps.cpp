@@ -13,7 +13,7 @@
 #include "builtins/families.h"
 #include "core/alloc.h"
 #include "engine/builtin.h"
-#include "engine/name_index.h"
+#include "core/name_index.h"
 #include "platform/platform.h"
 
 namespace zelkc {

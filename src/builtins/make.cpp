@@ -14,7 +14,7 @@
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "engine/builtin.h"
-#include "engine/name_index.h"
+#include "core/name_index.h"
 #include "platform/platform.h"
 
 namespace zelkc {

@@ -99,10 +99,6 @@ void zelkc_set_main_file(const char* name) { stores().main_file = name; }
 
 int32_t zelkc_exit_code() { return stores().exit_code; }
 
-const named_table_t<script_arg_t>& zelkc_script_args() { return stores().args; }
-const string_list_t& zelkc_recorded_cmd_line() { return stores().cmd_line; }
-const string_t& zelkc_main_file() { return stores().main_file; }
-
 bool zelkc_parse_exit_code(const char* text, int32_t& out) {
   char* end = nullptr;
   errno = 0;

@@ -26,11 +26,6 @@ void zelkc_set_main_file(const char* name);
 // 0 unless a script set it with zelkc_set_exit_code.
 int32_t zelkc_exit_code();
 
-// Read-only views for the driver and tests; valid until the stores are cleared.
-const named_table_t<script_arg_t>& zelkc_script_args();
-const string_list_t& zelkc_recorded_cmd_line();
-const string_t& zelkc_main_file();
-
 // Reads a number the way strtol does (leading white space, a sign, the first run of
 // digits; anything after them ignored). False when there are no digits or the value does
 // not fit in a signed 32-bit integer.

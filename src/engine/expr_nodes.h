@@ -35,7 +35,6 @@ class string_node_t : public expr_node_t {
   void get_string(string_t& out) override { out.assign(text_); }
 
   void append_text(const string_t& more) { text_.append(more); }
-  const string_t& text() const { return text_; }
 
  private:
   string_t text_;
@@ -75,7 +74,6 @@ class array_literal_node_t : public expr_node_t {
   ~array_literal_node_t() override;
   // Takes ownership of element.
   void add_element(expr_ptr_t element);
-  uint32_t element_count() const { return elements_.count(); }
 
   bool is_array() const override { return true; }
   bool is_empty() const override { return result_.empty(); }
@@ -148,8 +146,6 @@ class call_node_t : public expr_node_t {
 
   // Takes ownership of argument.
   void add_argument(expr_ptr_t argument);
-  const builtin_args_t& arguments() const { return arguments_; }
-  const string_t& name() const { return name_; }
 
   // Chooses the overload for the arguments' types through the registry. False after the
   // registry has printed its "no appropriate function found" report at file and line.

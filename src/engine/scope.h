@@ -75,7 +75,6 @@ class scope_t {
   const var_table_t& table() const { return table_; }
   // Takes ownership of statement.
   void add_statement(std::unique_ptr<stmt_t> statement);
-  uint32_t statement_count() const { return statements_.count(); }
 
   // Resets the scope's variables, then runs the statements in order: the first nonzero
   // completion code is returned at once; 0 when all ran.
@@ -101,8 +100,6 @@ class foreach_scope_t : public scope_t {
   // Runs the body once per item of the collection copied at the start; break (2) ends the
   // loop and becomes 0, halt (1) is passed up.
   int32_t execute() override;
-
-  loop_var_t& loop_variable() { return *loop_var_; }
 
  private:
   loop_var_t* loop_var_;  // owned through the table

@@ -87,8 +87,6 @@ class loop_var_t : public scalar_var_t {
   // Moves to the next item, if any, and makes it the value.
   void advance();
 
-  expr_node_t& source() { return *source_; }
-
  private:
   std::unique_ptr<expr_node_t> source_;
   string_list_t items_;

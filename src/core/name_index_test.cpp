@@ -1,6 +1,6 @@
 // Tests of name_index_t: lookups by name across growth, equal hashes and the wrap at the end
 // of the slot array.
-#include "engine/name_index.h"
+#include "core/name_index.h"
 
 #include <gtest/gtest.h>
 
