@@ -35,6 +35,10 @@ constexpr int32_t parse_ok = 0;
 constexpr int32_t parse_syntax_error = -1;
 constexpr int32_t parse_stopped = -2;  // what both grammars' actions store to stop a parse
 
+// Codes both grammars' lexers share: the end of the input, and an unexpected character.
+constexpr int32_t lex_end = -1;
+constexpr int32_t lex_bad_char = -3;
+
 constexpr uint32_t parse_stack_size = 512;
 
 class parse_engine_t {

@@ -19,7 +19,6 @@ class pp_cond_t {
 
   // && evaluates its right operand only when the left one holds, || only when it does not.
   bool evaluate() const;
-  kind_t kind() const { return kind_; }
 
  private:
   explicit pp_cond_t(kind_t kind) : kind_(kind) {}

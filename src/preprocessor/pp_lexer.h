@@ -10,10 +10,9 @@
 
 namespace zelkc {
 
-// Codes of pp_lexer_t (all but lex_end are reported before they are returned).
-constexpr int32_t lex_end = -1;
+// Codes of pp_lexer_t besides lex_end and lex_bad_char (parse_engine.h); all but lex_end are
+// reported before they are returned.
 constexpr int32_t lex_open_failed = -2;
-constexpr int32_t lex_bad_char = -3;
 constexpr int32_t lex_unclosed_comment = -100;
 constexpr int32_t lex_bad_file_name = -101;
 constexpr int32_t lex_bad_string = -102;

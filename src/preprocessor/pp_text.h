@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "core/growable_array.h"
@@ -31,7 +30,6 @@ class pp_text_t {
   // close_block: growing the string by its own rule, one character at a time, would copy a
   // long block over and over.
   void append_char(char c) { open_text_.push_back(c); }
-  bool has_open_block() const { return open_block_ != nullptr; }
   void close_block();
   void end_file();
 

@@ -128,14 +128,12 @@ int32_t script_lexer_t::next_token(int32_t& token, string_t*& value) {
     case '&':
       token = static_cast<int32_t>(AND_);
       if (next_is('&')) return 0;
-      print_position();
-      diag("'&&' expected\n");
+      diag_at(file(), line(), "'&&' expected\n");
       return lex_bad_char;
     case '|':
       token = static_cast<int32_t>(OR_);
       if (next_is('|')) return 0;
-      print_position();
-      diag("'||' expected\n");
+      diag_at(file(), line(), "'||' expected\n");
       return lex_bad_char;
     case '"':
       token = static_cast<int32_t>(STR_);
@@ -144,8 +142,7 @@ int32_t script_lexer_t::next_token(int32_t& token, string_t*& value) {
       break;
   }
   if (is_letter(c)) return read_identifier(c, token, value);
-  print_position();
-  diag("unexpected char: %c (0x%X)\n", c <= 32 ? ' ' : c, static_cast<unsigned>(c));
+  diag_at(file(), line(), "unexpected char: %c (0x%X)\n", c <= 32 ? ' ' : c, static_cast<unsigned>(c));
   return lex_bad_char;
 }
 
@@ -185,8 +182,7 @@ int32_t script_lexer_t::read_string(string_t*& value) {
   for (;;) {
     int c = read_char();
     if (c < 0 || c == '\n') {
-      print_position();
-      diag("Unclosed string\n");
+      diag_at(file(), line(), "Unclosed string\n");
       return lex_unclosed_string;
     }
     if (c == '"') break;
@@ -197,8 +193,7 @@ int32_t script_lexer_t::read_string(string_t*& value) {
     }
     if (c == 0) {
       // A raw NUL would cut every text built from this one, like an escaped one.
-      print_position();
-      diag("Invalid special character\n");
+      diag_at(file(), line(), "Invalid special character\n");
       return lex_bad_escape;
     }
     text->append(static_cast<char>(c));
@@ -211,8 +206,7 @@ int32_t script_lexer_t::read_escape(string_t& out) {
   int c = read_char();
   switch (c) {
     case -1:
-      print_position();
-      diag("Unclosed string\n");
+      diag_at(file(), line(), "Unclosed string\n");
       return lex_unclosed_string;
     case '\n':
       return 0;
@@ -242,8 +236,7 @@ int32_t script_lexer_t::read_escape(string_t& out) {
     for (int k = 0; k < 2; ++k) {
       int digit = hex_value(read_char());
       if (digit < 0) {
-        print_position();
-        diag("unclosed token \\x<hex code>\n");
+        diag_at(file(), line(), "unclosed token \\x<hex code>\n");
         return lex_unclosed_code;
       }
       code = code * 16 + digit;
@@ -251,29 +244,25 @@ int32_t script_lexer_t::read_escape(string_t& out) {
   } else if (is_digit(c)) {
     // Three octal digits in all, the first 0 to 3, so that every code fits in a byte.
     if (c > '3') {
-      print_position();
-      diag("unclosed token \\<oct code>\n");
+      diag_at(file(), line(), "unclosed token \\<oct code>\n");
       return lex_unclosed_code;
     }
     code = c - '0';
     for (int k = 0; k < 2; ++k) {
       int digit = read_char();
       if (!is_octal(digit)) {
-        print_position();
-        diag("unclosed token \\<oct code>\n");
+        diag_at(file(), line(), "unclosed token \\<oct code>\n");
         return lex_unclosed_code;
       }
       code = code * 8 + (digit - '0');
     }
   } else {
-    print_position();
-    diag("Invalid special character\n");
+    diag_at(file(), line(), "Invalid special character\n");
     return lex_bad_escape;
   }
   if (code == 0) {
     // A NUL would silently cut every text built from this string, command lines included.
-    print_position();
-    diag("Invalid special character\n");
+    diag_at(file(), line(), "Invalid special character\n");
     return lex_bad_escape;
   }
   out.append(static_cast<char>(code));

@@ -9,9 +9,8 @@
 
 namespace zelkc {
 
-// Codes of script_lexer_t::next_token besides 0 (a token) and lex_end.
-constexpr int32_t lex_end = -1;
-constexpr int32_t lex_bad_char = -3;  // unexpected character, lone '&' or '|'
+// Codes of script_lexer_t::next_token besides 0 (a token), lex_end and lex_bad_char
+// (parse_engine.h; here also a lone '&' or '|').
 constexpr int32_t lex_unclosed_string = -201;
 constexpr int32_t lex_bad_escape = -202;     // unknown escape, or one that would store NUL
 constexpr int32_t lex_unclosed_code = -204;  // incomplete \x or octal code

@@ -75,23 +75,20 @@ bool script_parser_t::check_type_name(const string_t& type_name, const char* fil
 
 bool script_parser_t::check_not_declared(const var_entry_t* previous, const string_t& name) {
   if (previous == nullptr) return true;
-  lexer_.print_position();
-  diag("variable already defined in current scope: %s, previous declaration in: %s, %u\n",
+  diag_at(lexer_.file(), lexer_.line(), "variable already defined in current scope: %s, previous declaration in: %s, %u\n",
        name.c_str(), previous->file, previous->line);
   return false;
 }
 
 bool script_parser_t::check_break() {
   if (loop_depth_ > 0) return true;
-  lexer_.print_position();
-  diag("illegal break operator\n");
+  diag_at(lexer_.file(), lexer_.line(), "illegal break operator\n");
   return false;
 }
 
 bool script_parser_t::check_iterable(const expr_node_t& collection) {
   if (collection.is_array()) return true;
-  lexer_.print_position();
-  diag("try to iterate scalar expression\n");
+  diag_at(lexer_.file(), lexer_.line(), "try to iterate scalar expression\n");
   return false;
 }
 
@@ -137,8 +134,7 @@ bool script_parser_t::check_add(const expr_node_t& left, const expr_node_t& righ
 
 bool script_parser_t::check_function_name(const string_t& name) {
   if (registry_.find_first(name.c_str()) != builtin_registry_t::not_found) return true;
-  lexer_.print_position();
-  diag("there is no any function with name: %s\n", name.c_str());
+  diag_at(lexer_.file(), lexer_.line(), "there is no any function with name: %s\n", name.c_str());
   return false;
 }
 
@@ -146,14 +142,12 @@ bool script_parser_t::check_depth(const expr_node_t& node) {
   // Evaluating and destroying a tree recurse through it, so a chain such as a + a + ...
   // may not grow without bound; the parse stack bounds every other kind of nesting.
   if (node.depth() <= max_expr_depth) return true;
-  lexer_.print_position();
-  diag("expression nested too deeply: more than %u levels\n", max_expr_depth);
+  diag_at(lexer_.file(), lexer_.line(), "expression nested too deeply: more than %u levels\n", max_expr_depth);
   return false;
 }
 
 void script_parser_t::report_unknown_variable(const string_t& name) {
-  lexer_.print_position();
-  diag("unknown variable name: %s\n", name.c_str());
+  diag_at(lexer_.file(), lexer_.line(), "unknown variable name: %s\n", name.c_str());
 }
 
 }  // namespace zelkc
