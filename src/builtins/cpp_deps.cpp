@@ -11,14 +11,23 @@
 
 #include "builtins/cpp_reader.h"
 #include "builtins/families.h"
+#include "builtins/path_names.h"
 #include "core/alloc.h"
-#include "engine/builtin.h"
 #include "core/name_index.h"
+#include "engine/builtin.h"
 #include "platform/platform.h"
 
 namespace zelkc {
 
 namespace {
+
+// The POSIX normal form of an include name: every backslash becomes '/', case is kept.
+void to_normal_form(string_t& name) {
+  for (uint32_t i = 0; i < name.length(); ++i) {
+    if (name.at(i) == '\\') name.set_at(i, '/');
+  }
+}
+
 
 // The file table keeps creation order, which drives the walk; the index (keyed by each
 // record's own name, which never changes) finds a record without a linear search.
@@ -93,9 +102,7 @@ class include_resolver_t final : public cpp_include_sink_t {
  private:
   // candidate is turned into its normal form in place.
   bool try_candidate(string_t& candidate) {
-    for (uint32_t i = 0; i < candidate.length(); ++i) {
-      if (candidate.at(i) == '\\') candidate.set_at(i, '/');
-    }
+    to_normal_form(candidate);
     std::string_view key = candidate.view();
     uint64_t hash = name_hash(key);
     cpp_file_t* file = nullptr;
@@ -149,13 +156,9 @@ class include_resolver_t final : public cpp_include_sink_t {
   name_index_t<probe_answer_t> found_;
 };
 
+// An empty path stays empty: it names the current folder.
 void add_include_path(const string_t& path) {
-  string_t entry(path);
-  if (!entry.empty()) {
-    char last = entry.at(entry.length() - 1);
-    if (last != '/' && last != '\\') entry.append(path_separator);
-  }
-  state().include_paths.append_copy(entry);
+  state().include_paths.append_copy(path.empty() ? path : with_ending_slash(path));
 }
 
 void cpp_add_include_path(const builtin_args_t& args, builtin_result_t& result) {
@@ -268,9 +271,7 @@ bool cpp_opened_file_time(std::string_view name, file_time_t& mtime) {
 
 string_t cpp_normal_form(const char* name) {
   string_t normal(name);
-  for (uint32_t i = 0; i < normal.length(); ++i) {
-    if (normal.at(i) == '\\') normal.set_at(i, '/');
-  }
+  to_normal_form(normal);
   return normal;
 }
 

@@ -164,8 +164,8 @@ class scanner_t {
     try {
       static constexpr char keyword[] = "include";
       for (int i = 0; i < 7; ++i) {
-        // Most directives of a header (guards, defines) are no include: they end here the
-        // way the handler below ends excp_not_include, without the cost of a throw.
+        // Most directives of a header (guards, defines) are no include: they end here, as a
+        // thrown code 1 would, without the cost of a throw.
         if (next_in_line() != keyword[i]) {
           skip_line();
           return;

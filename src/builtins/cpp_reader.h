@@ -17,7 +17,6 @@ namespace zelkc {
 struct excp_t {
   int32_t code;
 };
-constexpr int32_t excp_not_include = 1;  // the directive after '#' is not an include
 constexpr int32_t excp_empty_name = 2;   // an include directive with an empty file name
 constexpr int32_t excp_line_ended = 3;   // the line ended inside a directive
 constexpr int32_t excp_end_of_file = 4;

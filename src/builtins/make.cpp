@@ -13,8 +13,8 @@
 #include "builtins/cpp_deps.h"
 #include "builtins/families.h"
 #include "core/diag.h"
-#include "engine/builtin.h"
 #include "core/name_index.h"
+#include "engine/builtin.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -133,10 +133,8 @@ void make_define_one(const string_t& name, const string_list_t& dependences,
   node.dependences.reserve_for(dependences.count());
   for (const string_t& dep : dependences) node.dependences.append(&make_find_or_insert(dep));
   // As assign, with the text form of append_copy, which makes one string per item.
-  if (&node.build_cmds != &build_cmds) {
-    node.build_cmds.clear();
-    for (const string_t& command : build_cmds) node.build_cmds.append_copy(command.c_str());
-  }
+  node.build_cmds.clear();
+  for (const string_t& command : build_cmds) node.build_cmds.append_copy(command.c_str());
 }
 
 // The lists are read in place (arg_list_view_t): a generated script passes a long list of
