@@ -104,6 +104,12 @@ void visit_files(const std::string& dir, const file_mask_list_t& masks,
   collect_files(dir, listing, masks, exclude_files, out);
 }
 
+// Whether the search reports the listed directory e, whose full name is path.
+bool directory_selected(const dir_entry_t& e, const std::string& path, const mask_list_t& masks,
+                        const mask_list_t& exclude_items) {
+  return any_matches(masks, e.name.c_str()) && !any_matches(exclude_items, path.c_str());
+}
+
 void visit_directories(const std::string& dir, const mask_list_t& masks,
                        const mask_list_t& exclude_dirs, const mask_list_t& exclude_items,
                        string_list_t& out) {
@@ -113,9 +119,7 @@ void visit_directories(const std::string& dir, const mask_list_t& masks,
   for (const dir_entry_t& e : listing) {
     if (!e.is_dir) continue;
     const std::string path = dir + e.name;
-    if (any_matches(masks, e.name.c_str()) && !any_matches(exclude_items, path.c_str())) {
-      found.append_copy(path.c_str());
-    }
+    if (directory_selected(e, path, masks, exclude_items)) found.append_copy(path.c_str());
     if (descends_into(e)) visit_directories(path + "/", masks, exclude_dirs, exclude_items, out);
   }
   out.append_all(found);
@@ -149,9 +153,7 @@ void sys_find_directories(const builtin_args_t& args, builtin_result_t& result) 
   for (const dir_entry_t& e : list_or_nothing(dir)) {
     if (!e.is_dir) continue;
     const std::string path = dir + e.name;
-    if (any_matches(masks, e.name.c_str()) && !any_matches(exclude_items, path.c_str())) {
-      result.list->append_copy(path.c_str());
-    }
+    if (directory_selected(e, path, masks, exclude_items)) result.list->append_copy(path.c_str());
   }
 }
 
