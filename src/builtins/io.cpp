@@ -16,25 +16,23 @@ namespace zelkc {
 
 namespace {
 
-// One open file. named_table_t stores copies of the record handed to it, so a copy takes
-// the stream over from its source: exactly one record owns it and closes it.
+// One open file; the record that holds the stream closes it.
 struct io_file_t {
   string_t name;  // the descriptor, io_file:N
-  mutable FILE* stream = nullptr;
+  FILE* stream = nullptr;
 
   io_file_t(const string_t& descriptor, FILE* f) : name(descriptor), stream(f) {}
-  io_file_t(const io_file_t& other) : name(other.name), stream(other.stream) {
+  io_file_t(io_file_t&& other) noexcept : name(other.name), stream(other.stream) {
     other.stream = nullptr;
   }
+  io_file_t(const io_file_t&) = delete;
   io_file_t& operator=(const io_file_t&) = delete;
   ~io_file_t() {
     if (stream != nullptr) std::fclose(stream);  // fclose flushes first
   }
-  // Flushes and closes; 0, or the errno of the first failure.
+  // Flushes and closes; 0, or the errno of the failure (fclose reports a failed flush).
   int close() {
-    int error = 0;
-    if (std::fflush(stream) != 0) error = errno;
-    if (std::fclose(stream) != 0 && error == 0) error = errno;
+    int error = std::fclose(stream) != 0 ? errno : 0;
     stream = nullptr;
     return error;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/growable_array.h"
 #include "core/string.h"
@@ -37,6 +38,13 @@ class named_table_t {
     bool found = false;
     uint32_t at = search(key.name, found);
     if (!found) items_.insert_at(at, new Record(key));
+    return *items_.slot(at);
+  }
+  // The same for a record that cannot be copied (one that owns a resource): it is moved in.
+  Record& insert_if_absent(Record&& key) {
+    bool found = false;
+    uint32_t at = search(key.name, found);
+    if (!found) items_.insert_at(at, new Record(std::move(key)));
     return *items_.slot(at);
   }
   Record& find_or_insert(const Record& key) { return insert_if_absent(key); }
