@@ -27,11 +27,11 @@ stores_t& stores() {
 
 script_arg_t* find_arg(const char* name) { return stores().args.find_record(string_t(name)); }
 
-void insert_arg(const char* name, const char* value) {
+// The argument of that name, made with no values if it is new (a single search either way).
+script_arg_t& arg_named(const char* name) {
   script_arg_t key;
   key.name = name;
-  key.values.append_copy(value);
-  stores().args.insert_if_absent(key);
+  return stores().args.insert_if_absent(key);
 }
 
 void zelkc_set_exit_code(const builtin_args_t& args, builtin_result_t& result) {
@@ -75,20 +75,13 @@ void zelkc_arg_names(const builtin_args_t&, builtin_result_t& result) {
 }  // namespace
 
 void zelkc_set_arg(const char* name, const char* value) {
-  if (script_arg_t* a = find_arg(name)) {
-    a->values.clear();
-    a->values.append_copy(value);
-  } else {
-    insert_arg(name, value);
-  }
+  script_arg_t& a = arg_named(name);
+  a.values.clear();
+  a.values.append_copy(value);
 }
 
 void zelkc_append_arg(const char* name, const char* value) {
-  if (script_arg_t* a = find_arg(name)) {
-    a->values.append_copy(value);
-  } else {
-    insert_arg(name, value);
-  }
+  arg_named(name).values.append_copy(value);
 }
 
 void zelkc_record_cmd_line_word(const char* text) {
