@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "builtins/cpp_read_ahead.h"
 #include "builtins/cpp_reader.h"
+#include "core/diag.h"
 #include "builtins/families.h"
 #include "builtins/path_names.h"
 #include "core/alloc.h"
@@ -35,16 +37,10 @@ struct analyser_t {
   std::vector<std::unique_ptr<cpp_file_t>> files;
   name_index_t<cpp_file_t> index;
   string_list_t include_paths;
-  uint64_t kept_bytes = 0;  // the bytes records hold for their scans
   uint32_t query_count = 0;
+  int read_ahead_workers = -1;  // negative: as many as the machine suggests
   std::vector<const cpp_file_t*> listed;  // a closure query's records, reused between queries
 };
-
-// A header found by a probe is read by that probe and scanned later from memory, so it is
-// opened once. The bytes wait in memory only within these limits; beyond them the scan
-// opens the file again.
-constexpr uint64_t keep_file_limit = 64 * 1024;
-constexpr uint64_t keep_total_limit = 16 * 1024 * 1024;
 
 analyser_t& state() {
   static analyser_t s;
@@ -73,36 +69,21 @@ void note_opened(cpp_file_t& file, const file_info_t& info) {
 
 // Resolves the include names of the file being scanned and records what it finds. A header
 // reached from many sources yields the same candidate names again and again, so the answers
-// of one walk are remembered; nothing the analyser does changes the files meanwhile.
+// of one walk are remembered; nothing the analyser does changes the files meanwhile. Every
+// file is read through the walk's read-ahead.
 class include_resolver_t final : public cpp_include_sink_t {
  public:
+  explicit include_resolver_t(cpp_read_ahead_t& ahead) : ahead_(ahead) {}
+
   void set_current(cpp_file_t& file) { current_ = &file; }
 
-  void on_include(bool angle, const string_t& name) override {
-    if (!angle) {
-      // Next to the including file first.
-      const string_t& including = current_->name;
-      uint32_t prefix = 0;
-      for (uint32_t i = 0; i < including.length(); ++i) {
-        char c = including.at(i);
-        if (c == ':' || c == '\\' || c == '/') prefix = i + 1;
-      }
-      string_t candidate;
-      candidate.assign_part(including, 0, prefix);
-      candidate.append(name);
-      if (try_candidate(candidate)) return;
-    }
-    for (const string_t& path : state().include_paths) {
-      string_t candidate(path);
-      candidate.append(name);
-      if (try_candidate(candidate)) return;
-    }
+  void on_include(bool angle, std::string_view name) override {
+    cpp_for_each_candidate(current_->name, angle, name, state().include_paths,
+                           [this](const string_t& candidate) { return try_candidate(candidate); });
   }
 
  private:
-  // candidate is turned into its normal form in place.
-  bool try_candidate(string_t& candidate) {
-    to_normal_form(candidate);
+  bool try_candidate(const string_t& candidate) {
     std::string_view key = candidate.view();
     uint64_t hash = name_hash(key);
     cpp_file_t* file = nullptr;
@@ -121,32 +102,19 @@ class include_resolver_t final : public cpp_include_sink_t {
   }
 
   // The record of a readable candidate (created when new), or null.
-  static cpp_file_t* probe(const string_t& normal) {
-    analyser_t& s = state();
+  cpp_file_t* probe(const string_t& normal) {
     cpp_file_t* existing = find_normal(normal);
-    bool may_keep = existing == nullptr && s.kept_bytes < keep_total_limit;
-    std::string bytes;
-    bool whole = false;
-    file_info_t info;
-    std::string path(normal.view());
-    if (platform().read_file(path, may_keep ? keep_file_limit : 0, bytes, whole, info) != 0) {
+    const cpp_read_t& read = ahead_.get(normal.view());
+    if (read.error != 0) {
       if (existing != nullptr) existing->opened_in = 0;
       return nullptr;
     }
-    if (existing != nullptr) {
-      note_opened(*existing, info);
-      return existing;
-    }
-    cpp_file_t& created = find_or_create_normal(normal);
-    note_opened(created, info);
-    if (whole && may_keep) {
-      s.kept_bytes += bytes.size();
-      created.bytes = std::move(bytes);
-      created.has_bytes = true;
-    }
-    return &created;
+    cpp_file_t& file = existing != nullptr ? *existing : find_or_create_normal(normal);
+    note_opened(file, read.info);
+    return &file;
   }
 
+  cpp_read_ahead_t& ahead_;
   cpp_file_t* current_ = nullptr;
   struct probe_answer_t {
     string_t name;
@@ -184,32 +152,31 @@ void cpp_add_file_list(const builtin_args_t& args, builtin_result_t& result) {
 
 void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   analyser_t& s = state();
-  // Bytes left by a walk that stopped early may be stale by now.
-  if (s.kept_bytes != 0) {
-    for (const auto& file : s.files) {
-      std::string().swap(file->bytes);
-      file->has_bytes = false;
-    }
-    s.kept_bytes = 0;
-  }
-  include_resolver_t resolver;
+  cpp_read_ahead_t ahead(s.include_paths, s.read_ahead_workers < 0
+                                              ? cpp_read_ahead_t::default_workers()
+                                              : static_cast<unsigned>(s.read_ahead_workers));
+  for (const auto& file : s.files) ahead.request(file->name.view());
+  include_resolver_t resolver(ahead);
   // The count is read at every step: files found by the scans join the same walk.
   for (size_t i = 0; i < s.files.size(); ++i) {
     cpp_file_t& file = *s.files[i];
+    const cpp_read_t& read = ahead.get(file.name.view());
+    if (read.error != 0) {
+      diag("cannot open file: %s: %s\n", file.name.c_str(), std::strerror(read.error));
+      file.opened_in = 0;
+      *result.text = "low-level error";
+      return;
+    }
+    note_opened(file, read.info);
     resolver.set_current(file);
-    if (file.has_bytes) {
-      cpp_scan_bytes(file.bytes.data(), to_u32(file.bytes.size()), resolver);
-      s.kept_bytes -= file.bytes.size();
-      std::string().swap(file.bytes);
-      file.has_bytes = false;
-    } else {
-      file_info_t info;
-      if (cpp_scan_file(file.name.c_str(), resolver, &info) != 0) {
-        file.opened_in = 0;
-        *result.text = "low-level error";
-        return;
-      }
-      note_opened(file, info);
+    if (read.scanned) {
+      read.for_each_include(
+          [&resolver](bool angle, std::string_view name) { resolver.on_include(angle, name); });
+    } else if (cpp_scan_file(file.name.c_str(), resolver) != 0) {
+      // Too large to read whole, or not a regular file: scanned from a stream.
+      file.opened_in = 0;
+      *result.text = "low-level error";
+      return;
     }
   }
   result.text->clear();
@@ -269,6 +236,8 @@ bool cpp_opened_file_time(std::string_view name, file_time_t& mtime) {
   return true;
 }
 
+void cpp_set_read_ahead_workers(int workers) { state().read_ahead_workers = workers; }
+
 string_t cpp_normal_form(const char* name) {
   string_t normal(name);
   to_normal_form(normal);
@@ -280,7 +249,6 @@ void cpp_reset() {
   s.index.clear();
   s.files.clear();
   s.include_paths.clear();
-  s.kept_bytes = 0;
   s.query_count = 0;
   std::vector<const cpp_file_t*>().swap(s.listed);
 }

@@ -17,9 +17,6 @@ struct cpp_file_t {
   string_t name;                          // normal form: every '\' turned into '/', case kept
   uint32_t text_length = 0;               // of name up to its first NUL, as queries list it
   ptr_vec_t<cpp_file_t> dependences{32};  // direct includes in the order found; not owned
-  // The file's bytes when the probe that found it already read them, until its scan.
-  std::string bytes;
-  bool has_bytes = false;
   uint32_t query_mark = 0;  // the last closure query that listed the record
   // The fs_generation in which the analyser last opened the file under this very name (0:
   // never, or its last attempt failed), and the modification time it saw then.
@@ -31,6 +28,10 @@ struct cpp_file_t {
 // in the current fs_generation: then a stat of the name would answer the same, so the make
 // engine need not ask again.
 bool cpp_opened_file_time(std::string_view name, file_time_t& mtime);
+
+// Pins the number of threads that read ahead for the walk (tests compare walks with and
+// without them); a negative number gives the choice back to the machine, the default.
+void cpp_set_read_ahead_workers(int workers);
 
 // The normal form of a file name (POSIX file names are case-sensitive, so only the
 // separator changes).

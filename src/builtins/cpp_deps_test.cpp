@@ -193,6 +193,78 @@ TEST_F(CppDepsTest, RelativeNamesResolveFromTheWorkingDirectory) {
   EXPECT_EQ(found, (strings_t{"local.h", "lib.h"}));
 }
 
+// The read-ahead threads only move the reading earlier: a walk with them lists, remembers and
+// reports exactly what a walk without them does, including where a failure stops it.
+TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  strings_t sources;
+  for (int folder = 0; folder < 4; ++folder) {
+    for (int i = 0; i < 30; ++i) sources.push_back("src/d" + std::to_string(folder) + "/s" +
+                                                   std::to_string(i) + ".c");
+  }
+  // Headers name each other in every form: next to the file, along the paths, missing,
+  // cyclic, a folder where a header is expected, one too large to be read whole.
+  auto include_lines = [&](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+      int h = pick(24);
+      switch (pick(5)) {
+        case 0: text += "#include \"l" + std::to_string(h % 6) + ".h\"\n"; break;
+        case 1: text += "#include <h" + std::to_string(h) + ".h>\n"; break;
+        case 2: text += "#include \"h" + std::to_string(h) + ".h\"\n"; break;
+        case 3: text += "#include <missing" + std::to_string(h % 3) + ".h>\n"; break;
+        default: text += "// #include <h" + std::to_string(h) + ".h>\n#include <dir.h>\n";
+      }
+    }
+    return text;
+  };
+  for (const std::string& source : sources) write(source, include_lines(6));
+  for (int folder = 0; folder < 4; ++folder) {
+    for (int h = 0; h < 6; ++h)
+      write("src/d" + std::to_string(folder) + "/l" + std::to_string(h) + ".h", include_lines(2));
+  }
+  for (int h = 0; h < 24; ++h) write((h < 12 ? "inc1/h" : "inc2/h") + std::to_string(h) + ".h",
+                                     include_lines(3));
+  write("inc2/h5.h", std::string(1u << 21, '\n') + include_lines(3));  // behind inc1/h5.h
+  write("inc1/h7.h", std::string(1u << 21, '\n') + include_lines(3));
+  fs::create_directories(at("inc1/dir.h"));
+  write("inc2/dir.h", "");
+
+  // The whole outcome of one walk: its result and messages, then every query and every
+  // time the make engine may take over.
+  auto walk = [&](int workers, bool with_missing_source) {
+    cpp_reset();
+    cpp_set_read_ahead_workers(workers);
+    add_path(at("inc1"));
+    add_path(at("inc2"));
+    for (size_t i = 0; i < sources.size(); ++i) {
+      if (with_missing_source && i == 70) add_file(at("src/gone.c"));
+      add_file(at(sources[i]));
+    }
+    std::string outcome = run_analyzer() + "|" + err_ + "\n";
+    strings_t names = sources;
+    for (int h = 0; h < 24; ++h) names.push_back("inc1/h" + std::to_string(h) + ".h");
+    for (int h = 0; h < 24; ++h) names.push_back("inc2/h" + std::to_string(h) + ".h");
+    for (int h = 0; h < 6; ++h) names.push_back("src/d0/l" + std::to_string(h) + ".h");
+    for (const std::string& name : names) {
+      outcome += name + ":";
+      for (const std::string& dep : query_relative(at(name))) outcome += " " + dep;
+      file_time_t time;
+      outcome += cpp_opened_file_time(at(name), time) ? " opened\n" : "\n";
+    }
+    return outcome;
+  };
+  for (bool with_missing_source : {false, true}) {
+    std::string alone = walk(0, with_missing_source);
+    EXPECT_NE(alone.find(" opened\n"), std::string::npos);
+    for (int workers : {1, 3, 3, 8}) {
+      EXPECT_EQ(walk(workers, with_missing_source), alone) << workers << " workers";
+    }
+  }
+  cpp_set_read_ahead_workers(-1);
+}
+
 // A call in a loop hands the handler the strings of its last list to refill.
 TEST_F(CppDepsTest, QueriesRefillingAPooledListGiveTheUnpooledLists) {
   const std::string long_name = std::string(80, 'h') + ".h";

@@ -179,7 +179,7 @@ class scanner_t {
           name_.append(static_cast<char>(c));
         }
         if (name_.empty()) throw excp_t{excp_empty_name};
-        sink_.on_include(form == '<', name_);
+        sink_.on_include(form == '<', name_.view());
       }
       skip_line();
     } catch (const excp_t& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "core/string.h"
 #include "platform/platform.h"
@@ -64,7 +65,7 @@ class cpp_include_sink_t {
  public:
   virtual ~cpp_include_sink_t() = default;
   // angle: written as <name>, else as "name". Must not throw.
-  virtual void on_include(bool angle, const string_t& name) = 0;
+  virtual void on_include(bool angle, std::string_view name) = 0;
 };
 
 // Scans the file for include lines and hands their names to the sink. Returns 0, or

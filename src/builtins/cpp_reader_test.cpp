@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 
 class recording_sink_t final : public cpp_include_sink_t {
  public:
-  void on_include(bool angle, const string_t& name) override {
-    found.push_back(angle ? "<" + std::string(name.c_str()) + ">"
-                          : "\"" + std::string(name.c_str()) + "\"");
+  void on_include(bool angle, std::string_view name) override {
+    found.push_back(angle ? "<" + std::string(name) + ">" : "\"" + std::string(name) + "\"");
   }
   std::vector<std::string> found;
 };

@@ -3,13 +3,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace zelkc {
 
+// Any thread may run out: _Exit leaves the other threads' objects alone, where exit would
+// destroy them under their feet; the streams are flushed first, as exit would. A second
+// thread that runs out meanwhile waits here for the end, so the message comes once.
 void out_of_memory() {
-  std::fflush(stdout);
+  static std::mutex once;
+  once.lock();  // never unlocked
+  std::fflush(nullptr);
   std::fputs("zelkc: out of memory\n", stderr);
-  std::exit(125);
+  std::_Exit(125);
 }
 
 void* checked_malloc(size_t size) {

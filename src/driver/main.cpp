@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "core/alloc.h"
 #include "core/diag.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
+  // Standard containers run out of memory the same way zelkc's own buffers do.
+  std::set_new_handler([] { zelkc::out_of_memory(); });
   int status = zelkc::process_status(zelkc::driver_main(argc, argv));
   // Output that never reached its file (a full disk, a closed pipe) must not pass as success.
   errno = 0;

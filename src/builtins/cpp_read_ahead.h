@@ -1,0 +1,141 @@
+// The include analyser's read-ahead. The walk of cpp_deps.cpp must stay sequential: the order
+// in which it meets files decides the file table's order and where a failure stops it. Most
+// of its time, though, goes into opening and reading thousands of files, which do not depend
+// on one another. So worker threads run the same walk ahead of it, on their own: they read and
+// scan the files it is going to need and try the include candidates it is going to try, and
+// the walk takes their answers instead of asking the file system itself. Nothing changes
+// files during a walk, so an answer read a moment early is the answer the walk would get.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/name_index.h"
+#include "core/string.h"
+#include "core/string_list.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+// What reading one file name answered.
+struct cpp_read_t {
+  int error = 0;      // platform().read_file's answer: 0 when the file is readable
+  file_info_t info;   // on 0, what a stat of the name answered when it was opened
+  bool scanned = false;  // on 0: the file was read whole and includes holds its include lines
+  // The include lines in file order: each one's name is the bytes of names up to its end.
+  struct include_t {
+    uint32_t end;
+    bool angle;
+  };
+  std::vector<include_t> includes;
+  std::string names;
+
+  template <typename F>
+  void for_each_include(F&& f) const {
+    uint32_t start = 0;
+    for (const include_t& include : includes) {
+      f(include.angle, std::string_view(names).substr(start, include.end - start));
+      start = include.end;
+    }
+  }
+};
+
+// Calls try_name with each name under which the include line may be found, in the order they
+// are tried, until it returns true: next to the including file for "name", then along the
+// include paths. The candidate is in normal form (every '\' turned into '/'). True when one
+// was taken.
+template <typename F>
+bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_view name,
+                            const string_list_t& include_paths, F&& try_name) {
+  string_t candidate;
+  auto finish = [&candidate, name] {
+    candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
+    for (uint32_t i = 0; i < candidate.length(); ++i) {
+      if (candidate.at(i) == '\\') candidate.set_at(i, '/');
+    }
+  };
+  if (!angle) {
+    uint32_t prefix = 0;
+    for (uint32_t i = 0; i < including.length(); ++i) {
+      char c = including.at(i);
+      if (c == ':' || c == '\\' || c == '/') prefix = i + 1;
+    }
+    candidate.assign_part(including, 0, prefix);
+    finish();
+    if (try_name(candidate)) return true;
+  }
+  for (const string_t& path : include_paths) {
+    candidate.assign_part(path, 0, path.length());
+    finish();
+    if (try_name(candidate)) return true;
+  }
+  return false;
+}
+
+class cpp_read_ahead_t {
+ public:
+  // The number of workers a walk uses on this machine: one fewer than its processors (the
+  // walk's own thread works too), at most three.
+  static unsigned default_workers();
+
+  // include_paths must stay as they are while the object lives. With no workers every
+  // answer is read by the thread that asks, when it asks.
+  cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers);
+  ~cpp_read_ahead_t();
+  cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;
+  cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
+
+  // Queues a file the walk is going to scan (in normal form): a worker reads it, scans it and
+  // tries its include candidates, and so on through what they find.
+  void request(std::string_view normal);
+
+  // What reading the file answers, read on this thread unless a worker has it or is at it
+  // (then this thread helps with queued work while it waits). The answer stays valid, and
+  // the same, for the object's lifetime.
+  const cpp_read_t& get(std::string_view normal);
+
+ private:
+  enum class state_t : uint8_t { queued, reading, done };
+  struct entry_t {
+    string_t name;  // the key of the index
+    state_t state = state_t::queued;
+    cpp_read_t read;
+  };
+  struct task_t {
+    entry_t* entry;
+    bool resolve_only;  // false: read the entry first (if nobody has claimed it yet)
+  };
+
+  // Finds or creates the entry and claims it for this thread when nobody reads it yet.
+  // Called with the lock held; true when the caller must read it.
+  bool claim(std::string_view normal, entry_t*& entry);
+  // Reads and scans a claimed entry (without the lock), then publishes it, with a task to
+  // resolve its includes when queue_resolve.
+  void read_claimed(entry_t& entry, bool queue_resolve);
+  // Tries the candidates of every include line of a read entry, as the walk will.
+  void resolve(const entry_t& entry);
+  // The answer for the name, waiting without helping (a worker's way: helping from inside a
+  // task could nest without bound).
+  const cpp_read_t& get_waiting(std::string_view normal);
+  void run(const task_t& task);
+  void work();
+
+  const string_list_t& include_paths_;
+  std::mutex mutex_;
+  std::condition_variable work_ready_;  // tasks_ grew, or stopping_
+  std::condition_variable read_done_;   // some entry became done
+  std::deque<entry_t> entries_;         // never moves a record
+  name_index_t<entry_t> index_;
+  std::deque<task_t> tasks_;
+  std::atomic<bool> stopping_ = false;  // set under the lock
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace zelkc
