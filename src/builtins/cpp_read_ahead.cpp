@@ -94,12 +94,21 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
   if (queue_resolve) work_ready_.notify_one();
 }
 
-void cpp_read_ahead_t::resolve(const entry_t& entry) {
-  entry.read.for_each_include([this, &entry](bool angle, std::string_view name) {
+void cpp_read_ahead_t::resolve(const entry_t& entry, memo_t& memo) {
+  entry.read.for_each_include([this, &entry, &memo](bool angle, std::string_view name) {
     if (stopping_) return;
-    cpp_for_each_candidate(entry.name, angle, name, include_paths_, [this](const string_t& c) {
-      return get_waiting(c.view()).error == 0;
-    });
+    cpp_for_each_candidate(entry.name, angle, name, include_paths_,
+                           [this, &memo](const string_t& candidate) {
+                             std::string_view key = candidate.view();
+                             uint64_t hash = name_hash(key);
+                             if (const memo_t::record_t* known = memo.index.find(key, hash))
+                               return known->readable;
+                             memo_t::record_t& learnt = memo.records.emplace_back();
+                             learnt.name = candidate;
+                             learnt.readable = get_waiting(key).error == 0;
+                             memo.index.insert(&learnt, hash);
+                             return learnt.readable;
+                           });
   });
 }
 
@@ -130,7 +139,7 @@ const cpp_read_t& cpp_read_ahead_t::get(std::string_view normal) {
         task_t task = tasks_.front();
         tasks_.pop_front();
         lock.unlock();
-        run(task);
+        run(task, helper_memo_);
         lock.lock();
       }
       return entry->read;
@@ -141,7 +150,7 @@ const cpp_read_t& cpp_read_ahead_t::get(std::string_view normal) {
   return entry->read;
 }
 
-void cpp_read_ahead_t::run(const task_t& task) {
+void cpp_read_ahead_t::run(const task_t& task, memo_t& memo) {
   if (!task.resolve_only) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -153,10 +162,11 @@ void cpp_read_ahead_t::run(const task_t& task) {
     read_claimed(*task.entry, false);
     if (!task.entry->read.scanned) return;
   }
-  resolve(*task.entry);
+  resolve(*task.entry, memo);
 }
 
 void cpp_read_ahead_t::work() {
+  memo_t memo;
   for (;;) {
     task_t task{};
     {
@@ -166,7 +176,7 @@ void cpp_read_ahead_t::work() {
       task = tasks_.front();
       tasks_.pop_front();
     }
-    run(task);
+    run(task, memo);
   }
 }
 

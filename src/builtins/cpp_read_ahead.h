@@ -112,6 +112,16 @@ class cpp_read_ahead_t {
     entry_t* entry;
     bool resolve_only;  // false: read the entry first (if nobody has claimed it yet)
   };
+  // What one thread has learnt of candidates, so that a header tried from thousands of files
+  // costs it the lock once.
+  struct memo_t {
+    struct record_t {
+      string_t name;  // the key of the index
+      bool readable;
+    };
+    std::deque<record_t> records;
+    name_index_t<record_t> index;
+  };
 
   // Finds or creates the entry and claims it for this thread when nobody reads it yet.
   // Called with the lock held; true when the caller must read it.
@@ -120,11 +130,11 @@ class cpp_read_ahead_t {
   // resolve its includes when queue_resolve.
   void read_claimed(entry_t& entry, bool queue_resolve);
   // Tries the candidates of every include line of a read entry, as the walk will.
-  void resolve(const entry_t& entry);
+  void resolve(const entry_t& entry, memo_t& memo);
   // The answer for the name, waiting without helping (a worker's way: helping from inside a
   // task could nest without bound).
   const cpp_read_t& get_waiting(std::string_view normal);
-  void run(const task_t& task);
+  void run(const task_t& task, memo_t& memo);
   void work();
 
   const string_list_t& include_paths_;
@@ -136,6 +146,7 @@ class cpp_read_ahead_t {
   std::deque<task_t> tasks_;
   std::atomic<bool> stopping_ = false;  // set under the lock
   std::vector<std::thread> workers_;
+  memo_t helper_memo_;  // for the work the asking thread does while it waits
 };
 
 }  // namespace zelkc
