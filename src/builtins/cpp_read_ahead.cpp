@@ -27,7 +27,7 @@ class collecting_sink_t final : public cpp_include_sink_t {
 
 unsigned cpp_read_ahead_t::default_workers() {
   unsigned processors = std::thread::hardware_concurrency();
-  return processors <= 1 ? 0 : std::min(processors - 1, 3u);
+  return processors <= 1 ? 0 : std::min(processors - 1, 7u);
 }
 
 cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers)
@@ -38,39 +38,41 @@ cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned 
 
 cpp_read_ahead_t::~cpp_read_ahead_t() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(tasks_mutex_);
     stopping_ = true;
   }
   work_ready_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::find_or_add(std::string_view normal, state_t state,
+                                                          bool& added) {
+  uint64_t hash = name_hash(normal);
+  shard_t& shard = shards_[hash % shard_count];
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  added = false;
+  if (entry_t* known = shard.index.find(normal, hash)) return *known;
+  entry_t& entry = shard.entries.emplace_back();
+  entry.name = string_t(normal);
+  entry.state.store(state, std::memory_order_relaxed);
+  shard.index.insert(&entry, hash);
+  added = true;
+  return entry;
+}
+
 void cpp_read_ahead_t::request(std::string_view normal) {
   if (workers_.empty()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint64_t hash = name_hash(normal);
-    if (index_.find(normal, hash) != nullptr) return;
-    entry_t& entry = entries_.emplace_back();
-    entry.name = string_t(normal);
-    index_.insert(&entry, hash);
-    tasks_.push_back({&entry, false});
-  }
-  work_ready_.notify_one();
+  bool added = false;
+  entry_t& entry = find_or_add(normal, state_t::queued, added);
+  if (added) push({&entry, false});
 }
 
 bool cpp_read_ahead_t::claim(std::string_view normal, entry_t*& entry) {
-  uint64_t hash = name_hash(normal);
-  entry = index_.find(normal, hash);
-  if (entry == nullptr) {
-    entry = &entries_.emplace_back();
-    entry->name = string_t(normal);
-    index_.insert(entry, hash);
-  } else if (entry->state != state_t::queued) {
-    return false;
-  }
-  entry->state = state_t::reading;
-  return true;
+  bool added = false;
+  entry = &find_or_add(normal, state_t::reading, added);
+  if (added) return true;
+  state_t queued = state_t::queued;
+  return entry->state.compare_exchange_strong(queued, state_t::reading);
 }
 
 void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
@@ -84,14 +86,10 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
     cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
     read.scanned = true;
   }
-  queue_resolve = queue_resolve && read.scanned && !read.includes.empty() && !workers_.empty();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entry.state = state_t::done;
-    if (queue_resolve) tasks_.push_back({&entry, true});
-  }
-  read_done_.notify_all();
-  if (queue_resolve) work_ready_.notify_one();
+  entry.state.store(state_t::done, std::memory_order_release);
+  entry.state.notify_all();
+  if (queue_resolve && read.scanned && !read.includes.empty() && !workers_.empty())
+    push({&entry, true});
 }
 
 void cpp_read_ahead_t::resolve(const entry_t& entry, memo_t& memo) {
@@ -114,50 +112,54 @@ void cpp_read_ahead_t::resolve(const entry_t& entry, memo_t& memo) {
 
 const cpp_read_t& cpp_read_ahead_t::get_waiting(std::string_view normal) {
   entry_t* entry = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!claim(normal, entry)) {
-      read_done_.wait(lock, [entry] { return entry->state == state_t::done; });
-      return entry->read;
-    }
+  if (claim(normal, entry)) {
+    // Its includes are the next files the walk will want.
+    read_claimed(*entry, true);
+    return entry->read;
   }
-  // Its includes are the next files the walk will want.
-  read_claimed(*entry, true);
+  for (state_t now; (now = entry->state.load(std::memory_order_acquire)) != state_t::done;)
+    entry->state.wait(now, std::memory_order_acquire);
   return entry->read;
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(std::string_view normal) {
   entry_t* entry = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!claim(normal, entry)) {
-      while (entry->state != state_t::done) {
-        if (tasks_.empty()) {
-          read_done_.wait(lock);
-          continue;
-        }
-        task_t task = tasks_.front();
-        tasks_.pop_front();
-        lock.unlock();
-        run(task, helper_memo_);
-        lock.lock();
-      }
-      return entry->read;
+  if (claim(normal, entry)) {
+    read_claimed(*entry, true);
+    return entry->read;
+  }
+  for (state_t now; (now = entry->state.load(std::memory_order_acquire)) != state_t::done;) {
+    task_t task{};
+    if (pop(task)) {
+      run(task, helper_memo_);
+    } else {
+      entry->state.wait(now, std::memory_order_acquire);
     }
   }
-  // Its includes are the next files the walk will want.
-  read_claimed(*entry, true);
   return entry->read;
+}
+
+void cpp_read_ahead_t::push(task_t task) {
+  {
+    std::lock_guard<std::mutex> lock(tasks_mutex_);
+    tasks_.push_back(task);
+  }
+  work_ready_.notify_one();
+}
+
+bool cpp_read_ahead_t::pop(task_t& task) {
+  std::lock_guard<std::mutex> lock(tasks_mutex_);
+  if (tasks_.empty()) return false;
+  task = tasks_.front();
+  tasks_.pop_front();
+  return true;
 }
 
 void cpp_read_ahead_t::run(const task_t& task, memo_t& memo) {
   if (!task.resolve_only) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      // Claimed meanwhile by a thread that needed it at once: that one reads it.
-      if (task.entry->state != state_t::queued) return;
-      task.entry->state = state_t::reading;
-    }
+    // Claimed meanwhile by a thread that needed it at once: that one reads it.
+    state_t queued = state_t::queued;
+    if (!task.entry->state.compare_exchange_strong(queued, state_t::reading)) return;
     // The thread that has just scanned the file goes on with its includes.
     read_claimed(*task.entry, false);
     if (!task.entry->read.scanned) return;
@@ -170,7 +172,7 @@ void cpp_read_ahead_t::work() {
   for (;;) {
     task_t task{};
     {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(tasks_mutex_);
       work_ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
       if (stopping_) return;
       task = tasks_.front();

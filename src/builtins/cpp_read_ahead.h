@@ -82,7 +82,7 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
 class cpp_read_ahead_t {
  public:
   // The number of workers a walk uses on this machine: one fewer than its processors (the
-  // walk's own thread works too), at most three.
+  // walk's own thread works too), at most seven.
   static unsigned default_workers();
 
   // include_paths must stay as they are while the object lives. With no workers every
@@ -105,7 +105,9 @@ class cpp_read_ahead_t {
   enum class state_t : uint8_t { queued, reading, done };
   struct entry_t {
     string_t name;  // the key of the index
-    state_t state = state_t::queued;
+    // queued: waits in tasks_ for a worker; reading: claimed by one thread; done: read holds
+    // the answer, which then never changes.
+    std::atomic<state_t> state = state_t::queued;
     cpp_read_t read;
   };
   struct task_t {
@@ -122,29 +124,39 @@ class cpp_read_ahead_t {
     std::deque<record_t> records;
     name_index_t<record_t> index;
   };
+  // The entries are spread over shards by the hashes of their names, each shard with its own
+  // lock, so that threads looking up different names seldom meet.
+  struct shard_t {
+    std::mutex mutex;
+    std::deque<entry_t> entries;  // never moves a record
+    name_index_t<entry_t> index;
+  };
+  static constexpr size_t shard_count = 64;
 
-  // Finds or creates the entry and claims it for this thread when nobody reads it yet.
-  // Called with the lock held; true when the caller must read it.
+  // Finds the entry, or creates it in the given state.
+  entry_t& find_or_add(std::string_view normal, state_t state, bool& added);
+  // Finds or creates the entry and claims it for this thread when nobody reads it yet: true
+  // when the caller must read it.
   bool claim(std::string_view normal, entry_t*& entry);
-  // Reads and scans a claimed entry (without the lock), then publishes it, with a task to
-  // resolve its includes when queue_resolve.
+  // Reads and scans a claimed entry, then publishes it, with a task to resolve its includes
+  // when queue_resolve.
   void read_claimed(entry_t& entry, bool queue_resolve);
   // Tries the candidates of every include line of a read entry, as the walk will.
   void resolve(const entry_t& entry, memo_t& memo);
   // The answer for the name, waiting without helping (a worker's way: helping from inside a
   // task could nest without bound).
   const cpp_read_t& get_waiting(std::string_view normal);
+  void push(task_t task);
+  bool pop(task_t& task);
   void run(const task_t& task, memo_t& memo);
   void work();
 
   const string_list_t& include_paths_;
-  std::mutex mutex_;
+  shard_t shards_[shard_count];
+  std::mutex tasks_mutex_;
   std::condition_variable work_ready_;  // tasks_ grew, or stopping_
-  std::condition_variable read_done_;   // some entry became done
-  std::deque<entry_t> entries_;         // never moves a record
-  name_index_t<entry_t> index_;
   std::deque<task_t> tasks_;
-  std::atomic<bool> stopping_ = false;  // set under the lock
+  std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
   std::vector<std::thread> workers_;
   memo_t helper_memo_;  // for the work the asking thread does while it waits
 };
