@@ -16,7 +16,7 @@ namespace zelkc {
 struct cpp_file_t {
   string_t name;                          // normal form: every '\' turned into '/', case kept
   uint32_t text_length = 0;               // of name up to its first NUL, as queries list it
-  ptr_vec_t<cpp_file_t> dependences{32};  // direct includes in the order found; not owned
+  ptr_vec_t<cpp_file_t> dependences{8};  // direct includes in the order found; not owned
   uint32_t query_mark = 0;  // the last closure query that listed the record
   // The fs_generation in which the analyser last opened the file under this very name (0:
   // never, or its last attempt failed), and the modification time it saw then.

@@ -92,21 +92,12 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
     push({&entry, true});
 }
 
-void cpp_read_ahead_t::resolve(const entry_t& entry, memo_t& memo) {
-  entry.read.for_each_include([this, &entry, &memo](bool angle, std::string_view name) {
+void cpp_read_ahead_t::resolve(const entry_t& entry) {
+  entry.read.for_each_include([this, &entry](bool angle, std::string_view name) {
     if (stopping_) return;
-    cpp_for_each_candidate(entry.name, angle, name, include_paths_,
-                           [this, &memo](const string_t& candidate) {
-                             std::string_view key = candidate.view();
-                             uint64_t hash = name_hash(key);
-                             if (const memo_t::record_t* known = memo.index.find(key, hash))
-                               return known->readable;
-                             memo_t::record_t& learnt = memo.records.emplace_back();
-                             learnt.name = candidate;
-                             learnt.readable = get_waiting(key).error == 0;
-                             memo.index.insert(&learnt, hash);
-                             return learnt.readable;
-                           });
+    cpp_for_each_candidate(entry.name, angle, name, include_paths_, [this](const string_t& c) {
+      return get_waiting(c.view()).error == 0;
+    });
   });
 }
 
@@ -131,7 +122,7 @@ const cpp_read_t& cpp_read_ahead_t::get(std::string_view normal) {
   for (state_t now; (now = entry->state.load(std::memory_order_acquire)) != state_t::done;) {
     task_t task{};
     if (pop(task)) {
-      run(task, helper_memo_);
+      run(task);
     } else {
       entry->state.wait(now, std::memory_order_acquire);
     }
@@ -155,7 +146,7 @@ bool cpp_read_ahead_t::pop(task_t& task) {
   return true;
 }
 
-void cpp_read_ahead_t::run(const task_t& task, memo_t& memo) {
+void cpp_read_ahead_t::run(const task_t& task) {
   if (!task.resolve_only) {
     // Claimed meanwhile by a thread that needed it at once: that one reads it.
     state_t queued = state_t::queued;
@@ -164,11 +155,10 @@ void cpp_read_ahead_t::run(const task_t& task, memo_t& memo) {
     read_claimed(*task.entry, false);
     if (!task.entry->read.scanned) return;
   }
-  resolve(*task.entry, memo);
+  resolve(*task.entry);
 }
 
 void cpp_read_ahead_t::work() {
-  memo_t memo;
   for (;;) {
     task_t task{};
     {
@@ -178,7 +168,7 @@ void cpp_read_ahead_t::work() {
       task = tasks_.front();
       tasks_.pop_front();
     }
-    run(task, memo);
+    run(task);
   }
 }
 

@@ -114,16 +114,6 @@ class cpp_read_ahead_t {
     entry_t* entry;
     bool resolve_only;  // false: read the entry first (if nobody has claimed it yet)
   };
-  // What one thread has learnt of candidates, so that a header tried from thousands of files
-  // costs it the lock once.
-  struct memo_t {
-    struct record_t {
-      string_t name;  // the key of the index
-      bool readable;
-    };
-    std::deque<record_t> records;
-    name_index_t<record_t> index;
-  };
   // The entries are spread over shards by the hashes of their names, each shard with its own
   // lock, so that threads looking up different names seldom meet.
   struct shard_t {
@@ -142,13 +132,13 @@ class cpp_read_ahead_t {
   // when queue_resolve.
   void read_claimed(entry_t& entry, bool queue_resolve);
   // Tries the candidates of every include line of a read entry, as the walk will.
-  void resolve(const entry_t& entry, memo_t& memo);
+  void resolve(const entry_t& entry);
   // The answer for the name, waiting without helping (a worker's way: helping from inside a
   // task could nest without bound).
   const cpp_read_t& get_waiting(std::string_view normal);
   void push(task_t task);
   bool pop(task_t& task);
-  void run(const task_t& task, memo_t& memo);
+  void run(const task_t& task);
   void work();
 
   const string_list_t& include_paths_;
@@ -158,7 +148,6 @@ class cpp_read_ahead_t {
   std::deque<task_t> tasks_;
   std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
   std::vector<std::thread> workers_;
-  memo_t helper_memo_;  // for the work the asking thread does while it waits
 };
 
 }  // namespace zelkc

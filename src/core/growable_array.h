@@ -16,10 +16,9 @@ class growable_array_t {
   static_assert(std::is_trivially_copyable_v<T>, "slots are moved with memcpy");
 
  public:
+  // The slots come with the first item: most records of a large build never hold one.
   explicit growable_array_t(uint32_t initial_capacity = 16)
-      : capacity_(initial_capacity == 0 ? 1 : initial_capacity),
-        count_(0),
-        items_(allocate(capacity_)) {}
+      : capacity_(initial_capacity == 0 ? 1 : initial_capacity), count_(0), items_(nullptr) {}
   growable_array_t(const growable_array_t& other) : growable_array_t(other.capacity_) {
     assign(other);
   }
@@ -50,6 +49,7 @@ class growable_array_t {
 
   // index may be 0 .. count; returns the new count.
   uint32_t insert_at(uint32_t index, T item) {
+    if (items_ == nullptr && capacity_ != 0) items_ = allocate(capacity_);
     if (count_ == capacity_) {
       // A moved-from array has no slots at all; doubling zero would stay zero.
       uint32_t new_capacity = capacity_ == 0 ? 16 : to_u32(uint64_t{capacity_} * 2);
@@ -96,6 +96,8 @@ class growable_array_t {
       std::free(items_);
       items_ = allocate(other.capacity_);
       capacity_ = other.capacity_;
+    } else if (items_ == nullptr && other.count_ != 0) {
+      items_ = allocate(capacity_);
     }
     count_ = other.count_;
     if (count_ != 0) std::memcpy(items_, other.items_, sizeof(T) * count_);
@@ -106,7 +108,7 @@ class growable_array_t {
 
   uint32_t capacity_;
   uint32_t count_;
-  T* items_;
+  T* items_;  // null until the first item, and in a moved-from array
 };
 
 // The pointer vector: owns its slot array, never what the slots point to.
