@@ -16,6 +16,7 @@
 #include "builtins/path_names.h"
 #include "core/alloc.h"
 #include "core/name_index.h"
+#include "core/parallel.h"
 #include "engine/builtin.h"
 #include "platform/platform.h"
 
@@ -153,7 +154,7 @@ void cpp_add_file_list(const builtin_args_t& args, builtin_result_t& result) {
 void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   analyser_t& s = state();
   cpp_read_ahead_t ahead(s.include_paths, s.read_ahead_workers < 0
-                                              ? cpp_read_ahead_t::default_workers()
+                                              ? helper_thread_count()
                                               : static_cast<unsigned>(s.read_ahead_workers));
   for (const auto& file : s.files) ahead.request(file->name.view());
   include_resolver_t resolver(ahead);

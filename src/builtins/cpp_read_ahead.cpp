@@ -1,10 +1,9 @@
 // The read-ahead's workers and the hand-over of their answers to the walk.
 #include "builtins/cpp_read_ahead.h"
 
-#include <algorithm>
-
 #include "builtins/cpp_reader.h"
 #include "core/alloc.h"
+#include "core/parallel.h"
 
 namespace zelkc {
 
@@ -25,15 +24,9 @@ class collecting_sink_t final : public cpp_include_sink_t {
 
 }  // namespace
 
-unsigned cpp_read_ahead_t::default_workers() {
-  unsigned processors = std::thread::hardware_concurrency();
-  return processors <= 1 ? 0 : std::min(processors - 1, 7u);
-}
-
 cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers)
     : include_paths_(include_paths) {
-  workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  start_threads(workers_, workers, [this] { work(); });
 }
 
 cpp_read_ahead_t::~cpp_read_ahead_t() {

@@ -81,12 +81,8 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
 
 class cpp_read_ahead_t {
  public:
-  // The number of workers a walk uses on this machine: one fewer than its processors (the
-  // walk's own thread works too), at most seven.
-  static unsigned default_workers();
-
-  // include_paths must stay as they are while the object lives. With no workers every
-  // answer is read by the thread that asks, when it asks.
+  // include_paths must stay as they are while the object lives. With no workers (or none the
+  // system would start) every answer is read by the thread that asks, when it asks.
   cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers);
   ~cpp_read_ahead_t();
   cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;

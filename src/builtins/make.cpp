@@ -14,6 +14,7 @@
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "core/name_index.h"
+#include "core/parallel.h"
 #include "engine/builtin.h"
 #include "platform/platform.h"
 
@@ -55,21 +56,35 @@ class file_cache_t {
   // True with the modification time when the node's file exists.
   bool examine(make_node_t& node, file_time_t& time) {
     if (node.examined_in != current_) {
-      // The include analyser has opened most sources and headers of a build moments ago;
-      // its answer stands while the file-system generation it was taken in lasts.
-      file_time_t opened;
-      if (cpp_opened_file_time(node.name.view(), opened)) {
-        node.file_exists = true;
-        node.file_time = opened;
-      } else {
-        file_info_t info;
-        node.file_exists = platform().stat(node.name.c_str(), info) == 0;
-        node.file_time = info.mtime;
-      }
+      learn(node);
       node.examined_in = current_;
     }
     time = node.file_time;
     return node.file_exists;
+  }
+
+  // A no-op build of a large graph is thousands of stats, one after another, each waiting on
+  // the kernel. So before its walk the build examines every file the walk can reach, on
+  // helper threads; the walk then finds the answers here. They are the answers the walk would
+  // get: nothing changes a file before the first command, and that command makes the cache
+  // forget them all, as it forgets its own. A file the walk never reaches (it stops at a
+  // failure) has merely been examined for nothing.
+  void examine_ahead(make_node_t& root) {
+    std::vector<make_node_t*> found;
+    std::vector<make_node_t*> stack{&root};
+    while (!stack.empty()) {
+      make_node_t* node = stack.back();
+      stack.pop_back();
+      if (node->examined_in == current_) continue;
+      node->examined_in = current_;  // also marks it as found
+      found.push_back(node);
+      for (make_node_t* dep : node->dependences) stack.push_back(dep);
+    }
+    if (found.size() < examine_ahead_minimum) {
+      for (make_node_t* node : found) node->examined_in = 0;
+      return;
+    }
+    parallel_for(found.size(), helper_thread_count(), [&found](size_t i) { learn(*found[i]); });
   }
   void forget_all() {
     current_ = ++last_number;
@@ -81,6 +96,25 @@ class file_cache_t {
   }
 
  private:
+  // Below this many files the walk's own examinations cost less than starting threads.
+  static constexpr size_t examine_ahead_minimum = 512;
+
+  // What the node's file is like now. Touches only the node, so threads may learn about
+  // different nodes at once.
+  static void learn(make_node_t& node) {
+    // The include analyser has opened most sources and headers of a build moments ago;
+    // its answer stands while the file-system generation it was taken in lasts.
+    file_time_t opened;
+    if (cpp_opened_file_time(node.name.view(), opened)) {
+      node.file_exists = true;
+      node.file_time = opened;
+    } else {
+      file_info_t info;
+      node.file_exists = platform().stat(node.name.c_str(), info) == 0;
+      node.file_time = info.mtime;
+    }
+  }
+
   static inline uint32_t last_number = 0;
   uint32_t current_ = 0;
 };
@@ -238,6 +272,7 @@ uint32_t make_node_count() { return to_u32(table().nodes.size()); }
 make_outcome_t make_build(make_node_t& root) {
   std::vector<build_frame_t> stack;
   file_cache_t files;
+  files.examine_ahead(root);
   build_frame_t first{};
   root.in_progress = 1;
   if (!start_frame(root, first, files)) {

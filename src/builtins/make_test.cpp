@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,85 @@ TEST(MakeStatTest, ACommandOfTheBuildEndsTheAnalysersAnswers) {
   EXPECT_EQ(fake.stats["a.h"], 1);
   make_reset();
   cpp_reset();
+}
+
+// A large build examines its files ahead of the walk, on several threads; what it runs and
+// reports must not depend on the size. Each scenario runs over 3 objects (examined by the walk
+// itself) and over 2000 (examined ahead).
+TEST(MakeStatTest, LargeBuildsRunWhatSmallOnesWould) {
+  // Counts examinations, which may now come from several threads at once.
+  class locked_counting_platform_t final : public fake_platform_t {
+   public:
+    int stat(const std::string& path, file_info_t& out) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++stats[path];
+      return fake_platform_t::stat(path, out);
+    }
+    std::mutex mutex;
+    std::map<std::string, int> stats;
+  };
+  for (int count : {3, 2000}) {
+    SCOPED_TRACE(count);
+    auto object = [](int i) { return "o" + std::to_string(i); };
+    locked_counting_platform_t fake;
+    scoped_platform_override_t override(fake);
+    fake.add_file("common.h", "", {100, 0});
+    strings_t app_deps;
+    for (int i = 0; i < count; ++i) {
+      fake.add_file(object(i) + ".c", "", {100, 0});
+      fake.add_file(object(i), "", {200, 0});
+      (void)call_builtin(make_functions(), "make_define_node",
+                         {object(i), strings_t{object(i) + ".c", "common.h"},
+                          strings_t{"cc " + object(i)}});
+      app_deps.push_back(object(i));
+    }
+    fake.add_file("app", "", {300, 0});
+    (void)call_builtin(make_functions(), "make_define_node", {"app", app_deps, strings_t{"link"}});
+    auto build = [](std::string& out, std::string& err) {
+      scoped_diag_capture_t capture;
+      testing::internal::CaptureStdout();
+      std::string result = call_builtin(make_functions(), "make_build_node", {"app"}).text;
+      out = testing::internal::GetCapturedStdout();
+      err = capture.text();
+      return result;
+    };
+    std::string out, err;
+
+    // Up to date: nothing runs, and every file is examined once.
+    EXPECT_EQ(build(out, err), "");
+    EXPECT_EQ(out + err, "");
+    EXPECT_EQ(fake.stats.size(), static_cast<size_t>(2 * count + 2));
+    for (const auto& [file, times] : fake.stats) EXPECT_EQ(times, 1) << file;
+
+    // A command run after the first object makes the header newer: every later object is
+    // rebuilt, the first is not.
+    strings_t deps = app_deps;
+    deps.insert(deps.begin() + 1, "gen");
+    (void)call_builtin(make_functions(), "make_define_node", {"app", deps, strings_t{"link"}});
+    (void)call_builtin(make_functions(), "make_define_node",
+                       {"gen", strings_t{}, strings_t{"generate"}});
+    fake.set_effect("generate", [](fake_platform_t& f) { f.set_mtime("common.h", {250, 0}); });
+    EXPECT_EQ(build(out, err), "");
+    std::string expected = "generate\n";
+    for (int i = 1; i < count; ++i) expected += "cc " + object(i) + "\n";
+    EXPECT_EQ(out, expected + "link\n");
+    EXPECT_EQ(err, "");
+
+    // A file that cannot be made, reached last, fails the build before any command runs.
+    fake.set_mtime("common.h", {100, 0});
+    (void)call_builtin(make_functions(), "make_define_node",
+                       {"app", app_deps, strings_t{"link"}});
+    (void)call_builtin(make_functions(), "make_define_node",
+                       {object(count - 1), strings_t{"missing.h"}, strings_t{"cc"}});
+    fake.clear_commands();
+    EXPECT_EQ(build(out, err), "build failed");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "missing.h: not exits, has no dependents, has no build commands\n"
+              "make_build_node: app: build failed\n");
+    EXPECT_TRUE(fake.commands_run().empty());
+    make_reset();
+  }
 }
 
 TEST_F(MakeTest, ResetEmptiesTheTable) {
