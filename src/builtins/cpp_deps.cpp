@@ -11,10 +11,10 @@
 
 #include "builtins/cpp_read_ahead.h"
 #include "builtins/cpp_reader.h"
-#include "core/diag.h"
 #include "builtins/families.h"
 #include "builtins/path_names.h"
 #include "core/alloc.h"
+#include "core/diag.h"
 #include "core/name_index.h"
 #include "core/parallel.h"
 #include "engine/builtin.h"
@@ -31,7 +31,6 @@ void to_normal_form(string_t& name) {
   }
 }
 
-
 // The file table keeps creation order, which drives the walk; the index (keyed by each
 // record's own name, which never changes) finds a record without a linear search.
 struct analyser_t {
@@ -39,7 +38,7 @@ struct analyser_t {
   name_index_t<cpp_file_t> index;
   string_list_t include_paths;
   uint32_t query_count = 0;
-  int read_ahead_workers = -1;  // negative: as many as the machine suggests
+  int read_ahead_workers = -1;            // negative: as many as the machine suggests
   std::vector<const cpp_file_t*> listed;  // a closure query's records, reused between queries
 };
 

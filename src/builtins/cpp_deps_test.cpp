@@ -200,8 +200,8 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   strings_t sources;
   for (int folder = 0; folder < 4; ++folder) {
-    for (int i = 0; i < 30; ++i) sources.push_back("src/d" + std::to_string(folder) + "/s" +
-                                                   std::to_string(i) + ".c");
+    for (int i = 0; i < 30; ++i)
+      sources.push_back("src/d" + std::to_string(folder) + "/s" + std::to_string(i) + ".c");
   }
   // Headers name each other in every form: next to the file, along the paths, missing,
   // cyclic, a folder where a header is expected, one too large to be read whole.
@@ -210,11 +210,20 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
     for (int k = 0; k < count; ++k) {
       int h = pick(24);
       switch (pick(5)) {
-        case 0: text += "#include \"l" + std::to_string(h % 6) + ".h\"\n"; break;
-        case 1: text += "#include <h" + std::to_string(h) + ".h>\n"; break;
-        case 2: text += "#include \"h" + std::to_string(h) + ".h\"\n"; break;
-        case 3: text += "#include <missing" + std::to_string(h % 3) + ".h>\n"; break;
-        default: text += "// #include <h" + std::to_string(h) + ".h>\n#include <dir.h>\n";
+        case 0:
+          text += "#include \"l" + std::to_string(h % 6) + ".h\"\n";
+          break;
+        case 1:
+          text += "#include <h" + std::to_string(h) + ".h>\n";
+          break;
+        case 2:
+          text += "#include \"h" + std::to_string(h) + ".h\"\n";
+          break;
+        case 3:
+          text += "#include <missing" + std::to_string(h % 3) + ".h>\n";
+          break;
+        default:
+          text += "// #include <h" + std::to_string(h) + ".h>\n#include <dir.h>\n";
       }
     }
     return text;
@@ -224,8 +233,8 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
     for (int h = 0; h < 6; ++h)
       write("src/d" + std::to_string(folder) + "/l" + std::to_string(h) + ".h", include_lines(2));
   }
-  for (int h = 0; h < 24; ++h) write((h < 12 ? "inc1/h" : "inc2/h") + std::to_string(h) + ".h",
-                                     include_lines(3));
+  for (int h = 0; h < 24; ++h)
+    write((h < 12 ? "inc1/h" : "inc2/h") + std::to_string(h) + ".h", include_lines(3));
   write("inc2/h5.h", std::string(1u << 21, '\n') + include_lines(3));  // behind inc1/h5.h
   write("inc1/h7.h", std::string(1u << 21, '\n') + include_lines(3));
   fs::create_directories(at("inc1/dir.h"));

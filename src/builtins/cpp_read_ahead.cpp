@@ -39,7 +39,7 @@ cpp_read_ahead_t::~cpp_read_ahead_t() {
 }
 
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::find_or_add(std::string_view normal, state_t state,
-                                                          bool& added) {
+                                                         bool& added) {
   uint64_t hash = name_hash(normal);
   shard_t& shard = shards_[hash % shard_count];
   std::lock_guard<std::mutex> lock(shard.mutex);
@@ -72,8 +72,8 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
   cpp_read_t& read = entry.read;
   std::string bytes;
   bool whole = false;
-  read.error = platform().read_file(std::string(entry.name.view()), whole_read_limit, bytes,
-                                    whole, read.info);
+  read.error = platform().read_file(std::string(entry.name.view()), whole_read_limit, bytes, whole,
+                                    read.info);
   if (read.error == 0 && whole) {
     collecting_sink_t sink(read);
     cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
@@ -88,9 +88,8 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
 void cpp_read_ahead_t::resolve(const entry_t& entry) {
   entry.read.for_each_include([this, &entry](bool angle, std::string_view name) {
     if (stopping_) return;
-    cpp_for_each_candidate(entry.name, angle, name, include_paths_, [this](const string_t& c) {
-      return get_waiting(c.view()).error == 0;
-    });
+    cpp_for_each_candidate(entry.name, angle, name, include_paths_,
+                           [this](const string_t& c) { return get_waiting(c.view()).error == 0; });
   });
 }
 

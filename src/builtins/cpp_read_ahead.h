@@ -26,8 +26,8 @@ namespace zelkc {
 
 // What reading one file name answered.
 struct cpp_read_t {
-  int error = 0;      // platform().read_file's answer: 0 when the file is readable
-  file_info_t info;   // on 0, what a stat of the name answered when it was opened
+  int error = 0;         // platform().read_file's answer: 0 when the file is readable
+  file_info_t info;      // on 0, what a stat of the name answered when it was opened
   bool scanned = false;  // on 0: the file was read whole and includes holds its include lines
   // The include lines in file order: each one's name is the bytes of names up to its end.
   struct include_t {

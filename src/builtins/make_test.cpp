@@ -340,10 +340,11 @@ TEST(MakeStatTest, AnalysedFilesAreExaminedAgainOnceAFileMayHaveChanged) {
          (void)platform().touch("a.h");
        },
        "", "cc\n", "", 1},
-      {"set times", [later](counting_platform_t&) { (void)platform().set_times("a.h", later, later); },
-       "", "cc\n", "", 1},
-      {"remove", [](counting_platform_t&) { (void)platform().remove_file("a.h"); },
-       "build failed", "", not_made, 1},
+      {"set times",
+       [later](counting_platform_t&) { (void)platform().set_times("a.h", later, later); }, "",
+       "cc\n", "", 1},
+      {"remove", [](counting_platform_t&) { (void)platform().remove_file("a.h"); }, "build failed",
+       "", not_made, 1},
       // The same relative names lead elsewhere, where the header is newer.
       {"change of directory", [](counting_platform_t&) { (void)platform().change_cwd("/other"); },
        "", "cc\n", "", 1},
@@ -427,9 +428,9 @@ TEST(MakeStatTest, LargeBuildsRunWhatSmallOnesWould) {
     for (int i = 0; i < count; ++i) {
       fake.add_file(object(i) + ".c", "", {100, 0});
       fake.add_file(object(i), "", {200, 0});
-      (void)call_builtin(make_functions(), "make_define_node",
-                         {object(i), strings_t{object(i) + ".c", "common.h"},
-                          strings_t{"cc " + object(i)}});
+      (void)call_builtin(
+          make_functions(), "make_define_node",
+          {object(i), strings_t{object(i) + ".c", "common.h"}, strings_t{"cc " + object(i)}});
       app_deps.push_back(object(i));
     }
     fake.add_file("app", "", {300, 0});
@@ -466,8 +467,7 @@ TEST(MakeStatTest, LargeBuildsRunWhatSmallOnesWould) {
 
     // A file that cannot be made, reached last, fails the build before any command runs.
     fake.set_mtime("common.h", {100, 0});
-    (void)call_builtin(make_functions(), "make_define_node",
-                       {"app", app_deps, strings_t{"link"}});
+    (void)call_builtin(make_functions(), "make_define_node", {"app", app_deps, strings_t{"link"}});
     (void)call_builtin(make_functions(), "make_define_node",
                        {object(count - 1), strings_t{"missing.h"}, strings_t{"cc"}});
     fake.clear_commands();

@@ -56,12 +56,14 @@ class growable_array_t {
       T* fresh = allocate(new_capacity);
       if (index != 0) std::memcpy(fresh, items_, sizeof(T) * index);
       fresh[index] = item;
-      if (count_ != index) std::memcpy(fresh + index + 1, items_ + index, sizeof(T) * (count_ - index));
+      if (count_ != index)
+        std::memcpy(fresh + index + 1, items_ + index, sizeof(T) * (count_ - index));
       std::free(items_);
       items_ = fresh;
       capacity_ = new_capacity;
     } else {
-      if (count_ != index) std::memmove(items_ + index + 1, items_ + index, sizeof(T) * (count_ - index));
+      if (count_ != index)
+        std::memmove(items_ + index + 1, items_ + index, sizeof(T) * (count_ - index));
       items_[index] = item;
     }
     return ++count_;
@@ -104,7 +106,9 @@ class growable_array_t {
   }
 
  private:
-  static T* allocate(uint32_t n) { return static_cast<T*>(checked_malloc(sizeof(T) * uint64_t{n})); }
+  static T* allocate(uint32_t n) {
+    return static_cast<T*>(checked_malloc(sizeof(T) * uint64_t{n}));
+  }
 
   uint32_t capacity_;
   uint32_t count_;

@@ -47,7 +47,9 @@ void parallel_for(size_t n, unsigned helpers, const F& f) {
   // No more threads than blocks beyond the caller's first.
   size_t blocks = (n + block - 1) / block;
   std::vector<std::thread> threads;
-  start_threads(threads, blocks <= 1 ? 0u : static_cast<unsigned>(std::min<size_t>(helpers, blocks - 1)), work);
+  start_threads(threads,
+                blocks <= 1 ? 0u : static_cast<unsigned>(std::min<size_t>(helpers, blocks - 1)),
+                work);
   work();
   for (std::thread& thread : threads) thread.join();
 }

@@ -60,6 +60,7 @@ class platform_t {
   // a directory). On 0, whole tells whether contents holds every byte of the file; when it
   // is false (too large, not a regular file, a failed read) contents is empty and the caller
   // reads the file its own way; info is then what stat(path) would answer at that moment.
+  // The open never waits: a FIFO without a writer opens at once (and is not read whole).
   virtual int read_file(const std::string& path, uint64_t limit, std::string& contents,
                         bool& whole, file_info_t& info) = 0;
   // 0 or errno; out holds the whole directory, whatever its length.

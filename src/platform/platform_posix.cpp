@@ -177,7 +177,9 @@ class posix_platform_t final : public platform_t {
                 file_info_t& info) override {
     contents.clear();
     whole = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO that has no writer would wait for one, and the include
+    // analyser opens files ahead of need on helper threads. Regular files read the same.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -1,6 +1,7 @@
 // Tests of the POSIX platform layer against real files in a temporary directory: the cases
 // only the kernel can show (links, loops, nanosecond times, long working directories).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -328,6 +329,10 @@ TEST_F(PosixPlatform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {
   file_info_t info;
   EXPECT_EQ(platform().read_file("/dev/null", 1000, contents, whole, info), 0);
   EXPECT_FALSE(whole) << "only regular files are read whole";
+  // A FIFO nobody writes to opens at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(platform().read_file(path("fifo"), 1000, contents, whole, info), 0);
+  EXPECT_FALSE(whole);
 }
 
 }  // namespace
