@@ -110,8 +110,8 @@ def bench_one(sources, runs, zelkc, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--sources", type=int, nargs="+", default=[5000],
-                        help="project sizes N to measure (default 5000)")
+    parser.add_argument("--sources", type=int, nargs="+", default=[5000, 20000],
+                        help="project sizes N to measure (default 5000 20000)")
     parser.add_argument("--runs", type=int, default=10, help="timed no-op runs per tool")
     parser.add_argument("--zelkc", default=os.path.join(REPO, "build", "src", "driver", "zelkc"),
                         help="the zelkc binary (default build/src/driver/zelkc)")
