@@ -153,7 +153,7 @@ void cpp_add_file_list(const builtin_args_t& args, builtin_result_t& result) {
 void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   analyser_t& s = state();
   cpp_read_ahead_t ahead(s.include_paths, s.read_ahead_workers < 0
-                                              ? helper_thread_count()
+                                              ? helper_thread_count(processor_count())
                                               : static_cast<unsigned>(s.read_ahead_workers));
   for (const auto& file : s.files) ahead.request(file->name.view());
   include_resolver_t resolver(ahead);

@@ -84,7 +84,8 @@ class file_cache_t {
       for (make_node_t* node : found) node->examined_in = 0;
       return;
     }
-    parallel_for(found.size(), helper_thread_count(), [&found](size_t i) { learn(*found[i]); });
+    parallel_for(found.size(), helper_thread_count(processor_count()),
+                 [&found](size_t i) { learn(*found[i]); });
   }
   void forget_all() {
     current_ = ++last_number;

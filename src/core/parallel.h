@@ -12,10 +12,9 @@
 
 namespace zelkc {
 
-// Threads to add to the calling one on this machine: one fewer than its processors, at most
-// seven (beyond that the file system's own locks take the gain).
-inline unsigned helper_thread_count() {
-  unsigned processors = std::thread::hardware_concurrency();
+// Threads worth adding to the calling one on a machine with that many processors: one fewer,
+// at most seven (beyond that the file system's own locks take the gain).
+inline unsigned helper_thread_count(unsigned processors) {
   return processors <= 1 ? 0 : std::min(processors - 1, 7u);
 }
 

@@ -88,6 +88,9 @@ uint64_t fs_generation();
 // that change files outside platform() (stdio output) call it themselves.
 void fs_changed();
 
+// The number of processors this process may run on (at least 1).
+unsigned processor_count();
+
 // Installs a platform for the lifetime of the object, then puts the previous one back.
 class scoped_platform_override_t {
  public:

@@ -2,6 +2,7 @@
 // platform() and scoped_platform_override_t. Every call maps one system call onto plain values.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,6 +257,18 @@ uint64_t generation = 1;
 platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
 
 uint64_t fs_generation() { return generation; }
+
+unsigned processor_count() {
+  // The processors this process may run on: a CPU set (taskset, a container) narrows them.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
 
 void fs_changed() { ++generation; }
 
