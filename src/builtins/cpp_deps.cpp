@@ -73,12 +73,15 @@ void note_opened(cpp_file_t& file, const file_info_t& info) {
 // file is read through the walk's read-ahead.
 class include_resolver_t final : public cpp_include_sink_t {
  public:
-  explicit include_resolver_t(cpp_read_ahead_t& ahead) : ahead_(ahead) {}
+  // entries: the read-ahead entry of every record, by the record's place in the file table;
+  // the resolver adds those of the records it creates.
+  include_resolver_t(cpp_read_ahead_t& ahead, std::vector<cpp_read_ahead_t::entry_t*>& entries)
+      : ahead_(ahead), entries_(entries) {}
 
   void set_current(cpp_file_t& file) { current_ = &file; }
 
   void on_include(bool angle, std::string_view name) override {
-    cpp_for_each_candidate(current_->name, angle, name, state().include_paths,
+    cpp_for_each_candidate(current_->name, angle, name, state().include_paths, candidate_,
                            [this](const string_t& candidate) { return try_candidate(candidate); });
   }
 
@@ -104,18 +107,24 @@ class include_resolver_t final : public cpp_include_sink_t {
   // The record of a readable candidate (created when new), or null.
   cpp_file_t* probe(const string_t& normal) {
     cpp_file_t* existing = find_normal(normal);
-    const cpp_read_t& read = ahead_.get(normal.view());
+    cpp_read_ahead_t::entry_t& entry = ahead_.entry(normal.view());
+    const cpp_read_t& read = ahead_.get(entry);
     if (read.error != 0) {
       if (existing != nullptr) existing->opened_in = 0;
       return nullptr;
     }
-    cpp_file_t& file = existing != nullptr ? *existing : find_or_create_normal(normal);
-    note_opened(file, read.info);
-    return &file;
+    if (existing == nullptr) {
+      existing = &find_or_create_normal(normal);
+      entries_.push_back(&entry);
+    }
+    note_opened(*existing, read.info);
+    return existing;
   }
 
   cpp_read_ahead_t& ahead_;
+  std::vector<cpp_read_ahead_t::entry_t*>& entries_;
   cpp_file_t* current_ = nullptr;
+  string_t candidate_;  // the buffer every candidate name is built in
   struct probe_answer_t {
     string_t name;
     cpp_file_t* file;  // null: not readable
@@ -155,12 +164,14 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   cpp_read_ahead_t ahead(s.include_paths, s.read_ahead_workers < 0
                                               ? helper_thread_count(processor_count())
                                               : static_cast<unsigned>(s.read_ahead_workers));
-  for (const auto& file : s.files) ahead.request(file->name.view());
-  include_resolver_t resolver(ahead);
+  std::vector<cpp_read_ahead_t::entry_t*> entries;
+  entries.reserve(s.files.size());
+  for (const auto& file : s.files) entries.push_back(&ahead.request(file->name.view()));
+  include_resolver_t resolver(ahead, entries);
   // The count is read at every step: files found by the scans join the same walk.
   for (size_t i = 0; i < s.files.size(); ++i) {
     cpp_file_t& file = *s.files[i];
-    const cpp_read_t& read = ahead.get(file.name.view());
+    const cpp_read_t& read = ahead.get(*entries[i]);
     if (read.error != 0) {
       diag("cannot open file: %s: %s\n", file.name.c_str(), std::strerror(read.error));
       file.opened_in = 0;

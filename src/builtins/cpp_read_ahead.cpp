@@ -53,19 +53,21 @@ cpp_read_ahead_t::entry_t& cpp_read_ahead_t::find_or_add(std::string_view normal
   return entry;
 }
 
-void cpp_read_ahead_t::request(std::string_view normal) {
-  if (workers_.empty()) return;
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
   bool added = false;
-  entry_t& entry = find_or_add(normal, state_t::queued, added);
-  if (added) push({&entry, false});
+  return find_or_add(normal, state_t::queued, added);
 }
 
-bool cpp_read_ahead_t::claim(std::string_view normal, entry_t*& entry) {
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::request(std::string_view normal) {
   bool added = false;
-  entry = &find_or_add(normal, state_t::reading, added);
-  if (added) return true;
+  entry_t& entry = find_or_add(normal, state_t::queued, added);
+  if (added && !workers_.empty()) push({&entry, false});
+  return entry;
+}
+
+bool cpp_read_ahead_t::claim(entry_t& entry) {
   state_t queued = state_t::queued;
-  return entry->state.compare_exchange_strong(queued, state_t::reading);
+  return entry.state.compare_exchange_strong(queued, state_t::reading);
 }
 
 void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
@@ -86,40 +88,43 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
 }
 
 void cpp_read_ahead_t::resolve(const entry_t& entry) {
-  entry.read.for_each_include([this, &entry](bool angle, std::string_view name) {
+  string_t candidate;
+  entry.read.for_each_include([this, &entry, &candidate](bool angle, std::string_view name) {
     if (stopping_) return;
-    cpp_for_each_candidate(entry.name, angle, name, include_paths_,
-                           [this](const string_t& c) { return get_waiting(c.view()).error == 0; });
+    cpp_for_each_candidate(entry.name, angle, name, include_paths_, candidate,
+                           [this](const string_t& c) {
+                             return get_waiting(c.view()).error == 0;
+                           });
   });
 }
 
 const cpp_read_t& cpp_read_ahead_t::get_waiting(std::string_view normal) {
-  entry_t* entry = nullptr;
-  if (claim(normal, entry)) {
+  bool added = false;
+  entry_t& entry = find_or_add(normal, state_t::reading, added);
+  if (added || claim(entry)) {
     // Its includes are the next files the walk will want.
-    read_claimed(*entry, true);
-    return entry->read;
+    read_claimed(entry, true);
+    return entry.read;
   }
-  for (state_t now; (now = entry->state.load(std::memory_order_acquire)) != state_t::done;)
-    entry->state.wait(now, std::memory_order_acquire);
-  return entry->read;
+  for (state_t now; (now = entry.state.load(std::memory_order_acquire)) != state_t::done;)
+    entry.state.wait(now, std::memory_order_acquire);
+  return entry.read;
 }
 
-const cpp_read_t& cpp_read_ahead_t::get(std::string_view normal) {
-  entry_t* entry = nullptr;
-  if (claim(normal, entry)) {
-    read_claimed(*entry, true);
-    return entry->read;
+const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
+  if (claim(entry)) {
+    read_claimed(entry, true);
+    return entry.read;
   }
-  for (state_t now; (now = entry->state.load(std::memory_order_acquire)) != state_t::done;) {
+  for (state_t now; (now = entry.state.load(std::memory_order_acquire)) != state_t::done;) {
     task_t task{};
     if (pop(task)) {
       run(task);
     } else {
-      entry->state.wait(now, std::memory_order_acquire);
+      entry.state.wait(now, std::memory_order_acquire);
     }
   }
-  return entry->read;
+  return entry.read;
 }
 
 void cpp_read_ahead_t::push(task_t task) {
@@ -141,8 +146,7 @@ bool cpp_read_ahead_t::pop(task_t& task) {
 void cpp_read_ahead_t::run(const task_t& task) {
   if (!task.resolve_only) {
     // Claimed meanwhile by a thread that needed it at once: that one reads it.
-    state_t queued = state_t::queued;
-    if (!task.entry->state.compare_exchange_strong(queued, state_t::reading)) return;
+    if (!claim(*task.entry)) return;
     // The thread that has just scanned the file goes on with its includes.
     read_claimed(*task.entry, false);
     if (!task.entry->read.scanned) return;

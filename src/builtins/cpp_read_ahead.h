@@ -49,12 +49,12 @@ struct cpp_read_t {
 
 // Calls try_name with each name under which the include line may be found, in the order they
 // are tried, until it returns true: next to the including file for "name", then along the
-// include paths. The candidate is in normal form (every '\' turned into '/'). True when one
-// was taken.
+// include paths. Each candidate is built in the caller's buffer, in normal form (every '\'
+// turned into '/'). True when one was taken.
 template <typename F>
 bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_view name,
-                            const string_list_t& include_paths, F&& try_name) {
-  string_t candidate;
+                            const string_list_t& include_paths, string_t& candidate,
+                            F&& try_name) {
   auto finish = [&candidate, name] {
     candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
     for (uint32_t i = 0; i < candidate.length(); ++i) {
@@ -88,24 +88,35 @@ class cpp_read_ahead_t {
   cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;
   cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
 
-  // Queues a file the walk is going to scan (in normal form): a worker reads it, scans it and
-  // tries its include candidates, and so on through what they find.
-  void request(std::string_view normal);
+  // What the walk holds on to for a file name: its answer, read or to be read.
+  struct entry_t;
 
-  // What reading the file answers, read on this thread unless a worker has it or is at it
-  // (then this thread helps with queued work while it waits). The answer stays valid, and
-  // the same, for the object's lifetime.
-  const cpp_read_t& get(std::string_view normal);
+  // The entry of a file name (in normal form), created when new. The reference stays valid
+  // for the object's lifetime.
+  entry_t& entry(std::string_view normal);
+
+  // The entry of a file the walk is going to scan; a worker reads it, scans it and tries its
+  // include candidates, and so on through what they find.
+  entry_t& request(std::string_view normal);
+
+  // What reading the entry's file answers, read on this thread unless a worker has it or is
+  // at it (then this thread helps with queued work while it waits). The answer stays valid,
+  // and the same, for the object's lifetime.
+  const cpp_read_t& get(entry_t& entry);
 
  private:
   enum class state_t : uint8_t { queued, reading, done };
+
+ public:
   struct entry_t {
     string_t name;  // the key of the index
-    // queued: waits in tasks_ for a worker; reading: claimed by one thread; done: read holds
-    // the answer, which then never changes.
+    // queued: nobody reads it yet (a task may wait for a worker); reading: claimed by one
+    // thread; done: read holds the answer, which then never changes.
     std::atomic<state_t> state = state_t::queued;
     cpp_read_t read;
   };
+
+ private:
   struct task_t {
     entry_t* entry;
     bool resolve_only;  // false: read the entry first (if nobody has claimed it yet)
@@ -121,9 +132,9 @@ class cpp_read_ahead_t {
 
   // Finds the entry, or creates it in the given state.
   entry_t& find_or_add(std::string_view normal, state_t state, bool& added);
-  // Finds or creates the entry and claims it for this thread when nobody reads it yet: true
-  // when the caller must read it.
-  bool claim(std::string_view normal, entry_t*& entry);
+  // Claims the entry for this thread when nobody reads it yet: true when the caller must
+  // read it.
+  static bool claim(entry_t& entry);
   // Reads and scans a claimed entry, then publishes it, with a task to resolve its includes
   // when queue_resolve.
   void read_claimed(entry_t& entry, bool queue_resolve);
