@@ -80,6 +80,19 @@ class include_resolver_t final : public cpp_include_sink_t {
 
   void set_current(cpp_file_t& file) { current_ = &file; }
 
+  // The current file's include lines: each one a worker found at its first candidate is
+  // taken from there; the others are resolved here.
+  void take_resolved(const cpp_read_ahead_t::entry_t& entry) {
+    size_t line = 0;
+    entry.read.for_each_include([this, &entry, &line](bool angle, std::string_view name) {
+      if (cpp_read_ahead_t::entry_t* found = entry.first_choices[line++]) {
+        current_->dependences.append(&record_of(*found));
+      } else {
+        on_include(angle, name);
+      }
+    });
+  }
+
   void on_include(bool angle, std::string_view name) override {
     cpp_for_each_candidate(current_->name, angle, name, state().include_paths, candidate_,
                            [this](const string_t& candidate) { return try_candidate(candidate); });
@@ -118,7 +131,22 @@ class include_resolver_t final : public cpp_include_sink_t {
       entries_.push_back(&entry);
     }
     note_opened(*existing, read.info);
+    entry.record = existing;
     return existing;
+  }
+
+  // The record of a readable entry, as probe would give it (created when new).
+  cpp_file_t& record_of(cpp_read_ahead_t::entry_t& entry) {
+    if (entry.record == nullptr) {
+      cpp_file_t* file = find_normal(entry.name);
+      if (file == nullptr) {
+        file = &find_or_create_normal(entry.name);
+        entries_.push_back(&entry);
+      }
+      note_opened(*file, entry.read.info);
+      entry.record = file;
+    }
+    return *entry.record;
   }
 
   cpp_read_ahead_t& ahead_;
@@ -167,6 +195,7 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
   std::vector<cpp_read_ahead_t::entry_t*> entries;
   entries.reserve(s.files.size());
   for (const auto& file : s.files) entries.push_back(&ahead.request(file->name.view()));
+  ahead.start();
   include_resolver_t resolver(ahead, entries);
   // The count is read at every step: files found by the scans join the same walk.
   for (size_t i = 0; i < s.files.size(); ++i) {
@@ -179,8 +208,11 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
       return;
     }
     note_opened(file, read.info);
+    entries[i]->record = &file;
     resolver.set_current(file);
-    if (read.scanned) {
+    if (entries[i]->resolved.load(std::memory_order_acquire)) {
+      resolver.take_resolved(*entries[i]);
+    } else if (read.scanned) {
       read.for_each_include(
           [&resolver](bool angle, std::string_view name) { resolver.on_include(angle, name); });
     } else if (cpp_scan_file(file.name.c_str(), resolver) != 0) {

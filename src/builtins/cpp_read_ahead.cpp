@@ -25,8 +25,14 @@ class collecting_sink_t final : public cpp_include_sink_t {
 }  // namespace
 
 cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers)
-    : include_paths_(include_paths) {
-  start_threads(workers_, workers, [this] { work(); });
+    : include_paths_(include_paths), planned_workers_(workers) {}
+
+void cpp_read_ahead_t::start() {
+  if (!workers_.empty()) return;
+  // Set before any worker runs, since they read it; cleared only when none could start.
+  has_workers_ = planned_workers_ != 0;
+  start_threads(workers_, planned_workers_, [this] { work(); });
+  if (workers_.empty()) has_workers_ = false;
 }
 
 cpp_read_ahead_t::~cpp_read_ahead_t() {
@@ -61,7 +67,14 @@ cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::request(std::string_view normal) {
   bool added = false;
   entry_t& entry = find_or_add(normal, state_t::queued, added);
-  if (added && !workers_.empty()) push({&entry, false});
+  // Before start the workers are not waiting yet: no need to wake one.
+  if (added && planned_workers_ != 0) {
+    if (workers_.empty()) {
+      tasks_.push_back({&entry, false});
+    } else {
+      push({&entry, false});
+    }
+  }
   return entry;
 }
 
@@ -83,32 +96,46 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
   }
   entry.state.store(state_t::done, std::memory_order_release);
   entry.state.notify_all();
-  if (queue_resolve && read.scanned && !read.includes.empty() && !workers_.empty())
+  if (queue_resolve && read.scanned && !read.includes.empty() && has_workers_)
     push({&entry, true});
 }
 
-void cpp_read_ahead_t::resolve(const entry_t& entry) {
+void cpp_read_ahead_t::resolve(entry_t& entry) {
   string_t candidate;
-  entry.read.for_each_include([this, &entry, &candidate](bool angle, std::string_view name) {
-    if (stopping_) return;
+  std::vector<entry_t*> first_choices;
+  first_choices.reserve(entry.read.includes.size());
+  bool stopped = false;
+  entry.read.for_each_include([&](bool angle, std::string_view name) {
+    if (stopping_) stopped = true;
+    if (stopped) return;
+    entry_t* first_choice = nullptr;
+    bool first = true;
     cpp_for_each_candidate(entry.name, angle, name, include_paths_, candidate,
-                           [this](const string_t& c) {
-                             return get_waiting(c.view()).error == 0;
+                           [this, &first, &first_choice](const string_t& c) {
+                             entry_t& tried = get_waiting(c.view());
+                             bool readable = tried.read.error == 0;
+                             if (readable && first) first_choice = &tried;
+                             first = false;
+                             return readable;
                            });
+    first_choices.push_back(first_choice);
   });
+  if (stopped) return;
+  entry.first_choices = std::move(first_choices);
+  entry.resolved.store(true, std::memory_order_release);
 }
 
-const cpp_read_t& cpp_read_ahead_t::get_waiting(std::string_view normal) {
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::get_waiting(std::string_view normal) {
   bool added = false;
   entry_t& entry = find_or_add(normal, state_t::reading, added);
   if (added || claim(entry)) {
     // Its includes are the next files the walk will want.
     read_claimed(entry, true);
-    return entry.read;
+    return entry;
   }
   for (state_t now; (now = entry.state.load(std::memory_order_acquire)) != state_t::done;)
     entry.state.wait(now, std::memory_order_acquire);
-  return entry.read;
+  return entry;
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {

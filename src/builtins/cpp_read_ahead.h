@@ -24,6 +24,8 @@
 
 namespace zelkc {
 
+struct cpp_file_t;
+
 // What reading one file name answered.
 struct cpp_read_t {
   int error = 0;         // platform().read_file's answer: 0 when the file is readable
@@ -53,8 +55,7 @@ struct cpp_read_t {
 // turned into '/'). True when one was taken.
 template <typename F>
 bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_view name,
-                            const string_list_t& include_paths, string_t& candidate,
-                            F&& try_name) {
+                            const string_list_t& include_paths, string_t& candidate, F&& try_name) {
   auto finish = [&candidate, name] {
     candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
     for (uint32_t i = 0; i < candidate.length(); ++i) {
@@ -81,9 +82,11 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
 
 class cpp_read_ahead_t {
  public:
-  // include_paths must stay as they are while the object lives. With no workers (or none the
-  // system would start) every answer is read by the thread that asks, when it asks.
+  // include_paths must stay as they are while the object lives. The workers begin at start,
+  // with the files requested by then; with none (or none the system would start) every
+  // answer is read by the thread that asks, when it asks.
   cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers);
+  void start();
   ~cpp_read_ahead_t();
   cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;
   cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
@@ -114,6 +117,14 @@ class cpp_read_ahead_t {
     // thread; done: read holds the answer, which then never changes.
     std::atomic<state_t> state = state_t::queued;
     cpp_read_t read;
+    // Set once a worker has tried the candidates of every include line of the file. Then
+    // first_choices holds, line by line, the entry of the line's first candidate when that
+    // one was readable and so taken, else null (the walk tries that line's candidates
+    // itself). Most lines are found at their first candidate.
+    std::atomic<bool> resolved = false;
+    std::vector<entry_t*> first_choices;
+    // The walk's record of this file, once it has one; only the walk's thread touches it.
+    cpp_file_t* record = nullptr;
   };
 
  private:
@@ -138,11 +149,12 @@ class cpp_read_ahead_t {
   // Reads and scans a claimed entry, then publishes it, with a task to resolve its includes
   // when queue_resolve.
   void read_claimed(entry_t& entry, bool queue_resolve);
-  // Tries the candidates of every include line of a read entry, as the walk will.
-  void resolve(const entry_t& entry);
-  // The answer for the name, waiting without helping (a worker's way: helping from inside a
-  // task could nest without bound).
-  const cpp_read_t& get_waiting(std::string_view normal);
+  // Tries the candidates of every include line of a read entry, as the walk will, and
+  // records the first choices.
+  void resolve(entry_t& entry);
+  // The entry of the name once it is read, waiting without helping (a worker's way: helping
+  // from inside a task could nest without bound).
+  entry_t& get_waiting(std::string_view normal);
   void push(task_t task);
   bool pop(task_t& task);
   void run(const task_t& task);
@@ -154,6 +166,8 @@ class cpp_read_ahead_t {
   std::condition_variable work_ready_;  // tasks_ grew, or stopping_
   std::deque<task_t> tasks_;
   std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
+  unsigned planned_workers_;
+  bool has_workers_ = false;  // workers_ is not read by the workers, which start as it grows
   std::vector<std::thread> workers_;
 };
 
