@@ -12,10 +12,12 @@
 
 namespace zelkc {
 
-// Threads worth adding to the calling one on a machine with that many processors: one fewer,
-// at most seven (beyond that the file system's own locks take the gain).
+// Threads worth adding to the calling one on a machine with that many processors: as many
+// as there are processors (the calling thread mostly waits for them, so one per processor
+// keeps the processors busy), at most seven (beyond that the file system's own locks take
+// the gain); none on one processor.
 inline unsigned helper_thread_count(unsigned processors) {
-  return processors <= 1 ? 0 : std::min(processors - 1, 7u);
+  return processors <= 1 ? 0 : std::min(processors, 7u);
 }
 
 // Starts up to count threads running f; stops early, without an error, when the system
