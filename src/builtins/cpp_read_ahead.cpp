@@ -1,6 +1,8 @@
 // The read-ahead's workers and the hand-over of their answers to the walk.
 #include "builtins/cpp_read_ahead.h"
 
+#include <cerrno>
+
 #include "builtins/cpp_reader.h"
 #include "core/alloc.h"
 #include "core/parallel.h"
@@ -47,7 +49,9 @@ cpp_read_ahead_t::~cpp_read_ahead_t() {
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::find_or_add(std::string_view normal, state_t state,
                                                          bool& added) {
   uint64_t hash = name_hash(normal);
-  shard_t& shard = shards_[hash % shard_count];
+  // The high bits pick the shard: the low ones place the name within the shard's index,
+  // and names sharing them would crowd its slots.
+  shard_t& shard = shards_[hash >> (64 - shard_bits)];
   std::lock_guard<std::mutex> lock(shard.mutex);
   added = false;
   if (entry_t* known = shard.index.find(normal, hash)) return *known;
@@ -85,19 +89,35 @@ bool cpp_read_ahead_t::claim(entry_t& entry) {
 
 void cpp_read_ahead_t::read_claimed(entry_t& entry, bool queue_resolve) {
   cpp_read_t& read = entry.read;
-  std::string bytes;
-  bool whole = false;
-  read.error = platform().read_file(std::string(entry.name.view()), whole_read_limit, bytes, whole,
-                                    read.info);
-  if (read.error == 0 && whole) {
-    collecting_sink_t sink(read);
-    cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
-    read.scanned = true;
+  auto publish = [&entry] {
+    entry.state.store(state_t::done, std::memory_order_release);
+    entry.state.notify_all();
+  };
+  if (stopping_) {
+    // The walk is over: nobody will take the answer, so the file is not opened at all.
+    read.error = ECANCELED;
+    publish();
+    return;
   }
-  entry.state.store(state_t::done, std::memory_order_release);
-  entry.state.notify_all();
-  if (queue_resolve && read.scanned && !read.includes.empty() && has_workers_)
-    push({&entry, true});
+  try {
+    std::string bytes;
+    bool whole = false;
+    read.error = platform().read_file(std::string(entry.name.view()), whole_read_limit, bytes,
+                                      whole, read.info);
+    if (read.error == 0 && whole) {
+      collecting_sink_t sink(read);
+      cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
+      read.scanned = true;
+    }
+  } catch (...) {
+    // Whoever waits for the entry must still wake up, or the unwinding would hang in a join.
+    read.error = ENOMEM;
+    read.scanned = false;
+    publish();
+    throw;
+  }
+  publish();
+  if (queue_resolve && read.scanned && !read.includes.empty() && has_workers_) push({&entry, true});
 }
 
 void cpp_read_ahead_t::resolve(entry_t& entry) {

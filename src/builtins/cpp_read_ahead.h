@@ -139,7 +139,8 @@ class cpp_read_ahead_t {
     std::deque<entry_t> entries;  // never moves a record
     name_index_t<entry_t> index;
   };
-  static constexpr size_t shard_count = 64;
+  static constexpr unsigned shard_bits = 6;
+  static constexpr size_t shard_count = size_t{1} << shard_bits;
 
   // Finds the entry, or creates it in the given state.
   entry_t& find_or_add(std::string_view normal, state_t state, bool& added);

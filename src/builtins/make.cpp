@@ -84,7 +84,7 @@ class file_cache_t {
       for (make_node_t* node : found) node->examined_in = 0;
       return;
     }
-    parallel_for(found.size(), helper_thread_count(processor_count()),
+    parallel_for(found.size(), sharing_helper_count(processor_count()),
                  [&found](size_t i) { learn(*found[i]); });
   }
   void forget_all() {

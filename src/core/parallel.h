@@ -6,18 +6,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace zelkc {
 
-// Threads worth adding to the calling one on a machine with that many processors: as many
-// as there are processors (the calling thread mostly waits for them, so one per processor
-// keeps the processors busy), at most seven (beyond that the file system's own locks take
-// the gain); none on one processor.
+// Threads worth adding to a calling thread that mostly waits for them, on a machine with that
+// many processors: one per processor, at most seven (beyond that the file system's own locks
+// take the gain); none on one processor.
 inline unsigned helper_thread_count(unsigned processors) {
   return processors <= 1 ? 0 : std::min(processors, 7u);
+}
+
+// The same for a calling thread that does its share of the work: one helper fewer.
+inline unsigned sharing_helper_count(unsigned processors) {
+  unsigned helpers = helper_thread_count(processors);
+  return helpers == 0 ? 0 : helpers - 1;
 }
 
 // Starts up to count threads running f; stops early, without an error, when the system
@@ -35,14 +42,24 @@ void start_threads(std::vector<std::thread>& threads, unsigned count, const F& f
 }
 
 // Calls f(i) for every i below n, on the calling thread and up to helpers more, and returns
-// when every call has returned. The indices are handed out in ascending blocks.
+// when every call has returned. The indices are handed out in ascending blocks. When a call
+// throws, the others still running finish, no new ones start, and the first exception is
+// thrown again here.
 template <typename F>
 void parallel_for(size_t n, unsigned helpers, const F& f) {
   constexpr size_t block = 64;
   std::atomic<size_t> next{0};
-  auto work = [&next, n, &f] {
-    for (size_t start; (start = next.fetch_add(block)) < n;) {
-      for (size_t i = start, end = std::min(n, start + block); i < end; ++i) f(i);
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  auto work = [&] {
+    try {
+      for (size_t start; (start = next.fetch_add(block)) < n;) {
+        for (size_t i = start, end = std::min(n, start + block); i < end; ++i) f(i);
+      }
+    } catch (...) {
+      next.store(n);
+      std::lock_guard<std::mutex> lock(failure_mutex);
+      if (!failure) failure = std::current_exception();
     }
   };
   // No more threads than blocks beyond the caller's first.
@@ -53,6 +70,7 @@ void parallel_for(size_t n, unsigned helpers, const F& f) {
                 work);
   work();
   for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace zelkc

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace zelkc {
 namespace {
@@ -19,6 +20,19 @@ TEST(ParallelFor, VisitsEveryIndexOnce) {
         ASSERT_EQ(visits[i].load(), 1) << n << " " << helpers << " " << i;
       EXPECT_EQ(visits[n].load(), 0) << n << " " << helpers;
     }
+  }
+}
+
+TEST(ParallelFor, AThrowingCallEndsTheLoopAndIsThrownAgain) {
+  for (unsigned helpers : {0u, 3u}) {
+    std::atomic<int> calls{0};
+    EXPECT_THROW(parallel_for(100000, helpers,
+                              [&calls](size_t i) {
+                                calls.fetch_add(1);
+                                if (i == 700) throw std::runtime_error("stop");
+                              }),
+                 std::runtime_error);
+    EXPECT_LT(calls.load(), 100000) << helpers;
   }
 }
 

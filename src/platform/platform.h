@@ -38,6 +38,9 @@ struct dir_entry_t {
   bool is_link = false;
 };
 
+// stat, lstat, list_dir, is_readable_file and read_file may be called from several threads
+// at once, as long as no call that changes files runs meanwhile: the include analyser and the
+// make engine ask them from helper threads.
 class platform_t {
  public:
   virtual ~platform_t() = default;
