@@ -4,11 +4,13 @@
 // cannot loop.
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builtins/families.h"
 #include "builtins/path_names.h"
 #include "builtins/wildcard_mask.h"
+#include "core/parallel.h"
 #include "engine/builtin.h"
 #include "platform/platform.h"
 
@@ -48,6 +50,54 @@ entries_t list_or_nothing(const std::string& dir) {
   if (platform().list_dir(dir, entries) != 0) entries.clear();
   return entries;
 }
+
+// Subdirectories to descend into: links are reported like any directory but never entered.
+bool descends_into(const dir_entry_t& e) { return e.is_dir && !e.is_link; }
+
+// The listings of every directory a tree search will visit. A tree of a large project is
+// hundreds of directories, each a wait on the kernel, and the search's order (subtrees before
+// a directory's own names) is sequential; but which directories it visits depends only on
+// their listings and the excluded masks. So the tree is listed level by level on helper
+// threads first, and the search then takes each listing from here. Nothing changes the files
+// within one search. The listings wait in memory up to a bound; the directories beyond it are
+// listed when the search comes to them.
+class tree_listings_t {
+ public:
+  tree_listings_t(const std::string& root, const mask_list_t& exclude_dirs) {
+    std::vector<std::string> level{root};
+    size_t kept_entries = 0;
+    while (!level.empty() && kept_entries < keep_limit) {
+      std::erase_if(level, [&exclude_dirs](const std::string& dir) {
+        return any_matches(exclude_dirs, dir.c_str());
+      });
+      std::vector<entries_t> listed(level.size());
+      parallel_for(
+          level.size(), helper_thread_count(processor_count()),
+          [&level, &listed](size_t i) { listed[i] = list_or_nothing(level[i]); }, 1);
+      std::vector<std::string> next;
+      for (size_t i = 0; i < level.size(); ++i) {
+        for (const dir_entry_t& e : listed[i]) {
+          if (descends_into(e)) next.push_back(level[i] + e.name + "/");
+        }
+        kept_entries += listed[i].size();
+        listings_.emplace(std::move(level[i]), std::move(listed[i]));
+      }
+      level = std::move(next);
+    }
+  }
+
+  // The listing of a directory the search visits (handed over once).
+  entries_t take(const std::string& dir) {
+    auto found = listings_.find(dir);
+    if (found == listings_.end()) return list_or_nothing(dir);
+    return std::move(found->second);
+  }
+
+ private:
+  static constexpr size_t keep_limit = 1u << 18;  // entries, some tens of megabytes at most
+
+  std::unordered_map<std::string, entries_t> listings_;
+};
 
 // A mask of the file searches, compiled once per call. A mask with a directory part
 // ("sub/*.c") looks into that directory below each directory searched, as the Windows
@@ -90,16 +140,14 @@ void collect_files(const std::string& dir, const entries_t& listing, const file_
   }
 }
 
-// Subdirectories to descend into: links are reported like any directory but never entered.
-bool descends_into(const dir_entry_t& e) { return e.is_dir && !e.is_link; }
-
 void visit_files(const std::string& dir, const file_mask_list_t& masks,
                  const mask_list_t& exclude_dirs, const mask_list_t& exclude_files,
-                 string_list_t& out) {
+                 tree_listings_t& tree, string_list_t& out) {
   if (any_matches(exclude_dirs, dir.c_str())) return;
-  const entries_t listing = list_or_nothing(dir);
+  const entries_t listing = tree.take(dir);
   for (const dir_entry_t& e : listing) {
-    if (descends_into(e)) visit_files(dir + e.name + "/", masks, exclude_dirs, exclude_files, out);
+    if (descends_into(e))
+      visit_files(dir + e.name + "/", masks, exclude_dirs, exclude_files, tree, out);
   }
   collect_files(dir, listing, masks, exclude_files, out);
 }
@@ -112,15 +160,16 @@ bool directory_selected(const dir_entry_t& e, const std::string& path, const mas
 
 void visit_directories(const std::string& dir, const mask_list_t& masks,
                        const mask_list_t& exclude_dirs, const mask_list_t& exclude_items,
-                       string_list_t& out) {
+                       tree_listings_t& tree, string_list_t& out) {
   if (any_matches(exclude_dirs, dir.c_str())) return;
-  const entries_t listing = list_or_nothing(dir);
+  const entries_t listing = tree.take(dir);
   string_list_t found;
   for (const dir_entry_t& e : listing) {
     if (!e.is_dir) continue;
     const std::string path = dir + e.name;
     if (directory_selected(e, path, masks, exclude_items)) found.append_copy(path.c_str());
-    if (descends_into(e)) visit_directories(path + "/", masks, exclude_dirs, exclude_items, out);
+    if (descends_into(e))
+      visit_directories(path + "/", masks, exclude_dirs, exclude_items, tree, out);
   }
   out.append_all(found);
 }
@@ -139,7 +188,8 @@ void sys_find_files_subdir(const builtin_args_t& args, builtin_result_t& result)
   if (masks.empty()) return;
   const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), false, true);
   const mask_list_t exclude_files = compile_all(arg_list(args, 3), false, false);
-  visit_files(dir, masks, exclude_dirs, exclude_files, *result.list);
+  tree_listings_t tree(dir, exclude_dirs);
+  visit_files(dir, masks, exclude_dirs, exclude_files, tree, *result.list);
 }
 
 // The directory searches match their masks against the bare name, lower-cased (their masks
@@ -164,7 +214,8 @@ void sys_find_directories_subdir(const builtin_args_t& args, builtin_result_t& r
   const mask_list_t masks = compile_all(mask_texts, true, false);
   const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), true, true);
   const mask_list_t exclude_items = compile_all(arg_list(args, 3), true, false);
-  visit_directories(dir, masks, exclude_dirs, exclude_items, *result.list);
+  tree_listings_t tree(dir, exclude_dirs);
+  visit_directories(dir, masks, exclude_dirs, exclude_items, tree, *result.list);
 }
 
 // clang-format off

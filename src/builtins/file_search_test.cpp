@@ -4,11 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "builtins/families.h"
 #include "builtins/builtin_test_util.h"
+#include "builtins/families.h"
 #include "platform/fake_platform.h"
 
 namespace zelkc {
@@ -62,6 +63,45 @@ TEST_F(FileSearchTest, FileTreeListsSubtreesFirstAndSkipsLinks) {
   EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {"t"}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_files_subdir", {"t", {}, {}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_files_subdir", {"nowhere", {"*"}, {}, {}}), list_t{});
+}
+
+// A wide tree is listed level by level on helper threads before the search walks it; the
+// result keeps the walk's order and its exclusions.
+TEST(FileSearchWideTree, ListsInTheWalksOrder) {
+  fake_platform_t fake;
+  scoped_platform_override_t use_fake(fake);
+  auto two = [](int i) {
+    return std::string(1, static_cast<char>('0' + i / 10)) +
+           std::string(1, static_cast<char>('0' + i % 10));
+  };
+  // The expected lists, built the way the search must walk: subtrees first, then own files.
+  std::function<void(const std::string&, int, list_t&, list_t&)> build =
+      [&](const std::string& dir, int depth, list_t& files, list_t& dirs) {
+        for (int d = 0; depth < 3 && d < 6; ++d) {
+          const std::string sub = dir + "/d" + two(d);
+          if (d != 3)
+            build(sub, depth + 1, files, dirs);
+          else
+            fake.add_file(sub + "/f00.c");  // in an excluded subtree
+        }
+        for (int d = 0; depth < 3 && d < 6; ++d) {
+          if (d != 3) dirs.push_back(dir + "/d" + two(d));
+        }
+        for (int f = 0; f < 3; ++f) {
+          fake.add_file(dir + "/f" + two(f) + ".c");
+          files.push_back(dir + "/f" + two(f) + ".c");
+        }
+      };
+  list_t files, dirs;
+  build("w", 0, files, dirs);
+  test::outcome_t found =
+      test::call(file_search_functions(), "sys_find_files_subdir", {"w", {"*.c"}, {"*/d03"}, {}});
+  EXPECT_EQ(found.err, "");
+  EXPECT_EQ(found.list, files);
+  found = test::call(file_search_functions(), "sys_find_directories_subdir",
+                     {"w", {"*"}, {"*/d03"}, {"*/d03"}});
+  EXPECT_EQ(found.err, "");
+  EXPECT_EQ(found.list, dirs);
 }
 
 TEST_F(FileSearchTest, DirectoriesIgnoreCase) {

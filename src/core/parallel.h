@@ -42,16 +42,17 @@ void start_threads(std::vector<std::thread>& threads, unsigned count, const F& f
 }
 
 // Calls f(i) for every i below n, on the calling thread and up to helpers more, and returns
-// when every call has returned. The indices are handed out in ascending blocks. When a call
+// when every call has returned. The indices are handed out in ascending blocks of block (a
+// block is worth a thread's start: make it larger the cheaper one call is). When a call
 // throws, the others still running finish, no new ones start, and the first exception is
 // thrown again here.
 template <typename F>
-void parallel_for(size_t n, unsigned helpers, const F& f) {
-  constexpr size_t block = 64;
+void parallel_for(size_t n, unsigned helpers, const F& f, size_t block = 64) {
+  if (block == 0) block = 1;
   std::atomic<size_t> next{0};
   std::mutex failure_mutex;
   std::exception_ptr failure;
-  auto work = [&] {
+  auto work = [&, block] {
     try {
       for (size_t start; (start = next.fetch_add(block)) < n;) {
         for (size_t i = start, end = std::min(n, start + block); i < end; ++i) f(i);
