@@ -83,6 +83,9 @@ cpp_read_ahead_t::entry_t& cpp_read_ahead_t::request(std::string_view normal) {
 }
 
 bool cpp_read_ahead_t::claim(entry_t& entry) {
+  // Most entries are long read when asked for: a plain load spares their cache lines the
+  // write a compare-exchange would claim.
+  if (entry.state.load(std::memory_order_relaxed) != state_t::queued) return false;
   state_t queued = state_t::queued;
   return entry.state.compare_exchange_strong(queued, state_t::reading);
 }
