@@ -3,9 +3,10 @@
 
 usage: noop_bench.py [--sources N [N ...]] [--runs R] [--zelkc PATH] [--work DIR]
 
-For each N the project is generated afresh (gen_project.py), built once by each tool, and then
-the no-op build of each is timed R times, alternating the two tools: median, min and max of the
-wall time of the whole process; one more run each gives the peak resident memory (GNU time).
+For each N the project is generated afresh (gen_project.py) and built once by each tool. Then
+the no-op builds are timed in R rounds, each round running both tools on every size: median,
+min and max of the wall time of the whole process; one more run each gives the peak resident
+memory (GNU time).
 zelkc's no-op run does the whole job again (file search, include analysis of every source and
 header, node definitions, the up-to-date check); ninja's reads its deps log. See README.md.
 """
@@ -80,32 +81,48 @@ def summary(samples, peak_kib):
             "peak_mib": peak_kib / 1024.0}
 
 
-def bench_one(sources, runs, zelkc, work):
+ZELKC_ARGS = ["-f", "build.4zk", "-a", "mode", "touch"]
+NINJA_QUIET = "ninja: no work to do.\n"
+
+
+def prepare(sources, zelkc, work):
+    """Generates the project of N sources and builds it once with each tool."""
     project = os.path.join(work, f"n{sources}")
     print(f"N = {sources}: generating {project}", flush=True)
     subprocess.run([sys.executable, os.path.join(HERE, "gen_project.py"),
                     "--sources", str(sources), "--out", project], check=True)
-    zelkc_command = [zelkc, "-f", "build.4zk", "-a", "mode", "touch"]
-    ninja_command = ["ninja"]
-    build_once("zelkc", zelkc_command, project)
-    build_once("ninja", ninja_command, project)
+    build_once("zelkc", [zelkc] + ZELKC_ARGS, project)
+    build_once("ninja", ["ninja"], project)
+    return project
 
-    samples = {"zelkc": [], "ninja": []}
-    # One untimed round warms the page cache for both.
+
+def bench_all(projects, runs, zelkc):
+    """Times the no-op builds of every size in the same rounds.
+
+    A shared machine drifts by up to 1.5x from minute to minute; taking every size and both
+    tools in each round keeps the ratios and the growth from one size to the next comparable.
+    """
+    tools = (("zelkc", [zelkc] + ZELKC_ARGS, ""), ("ninja", ["ninja"], NINJA_QUIET))
+    samples = {(n, name): [] for n in projects for name, _, _ in tools}
+    # One untimed round warms the page cache.
     for round_number in range(runs + 1):
-        for name, command, quiet in (("zelkc", zelkc_command, ""),
-                                     ("ninja", ninja_command, "ninja: no work to do.\n")):
-            result = run_timed(command, project)
-            check_noop(name, result, quiet)
-            if round_number > 0:
-                samples[name].append(result)
-    z = summary(samples["zelkc"], peak_memory_kib(zelkc_command, project))
-    n = summary(samples["ninja"], peak_memory_kib(ninja_command, project))
-    for name, s in (("zelkc", z), ("ninja", n)):
-        print(f"  {name} no-op: median {s['median']:.3f} s (min {s['min']:.3f}, "
-              f"max {s['max']:.3f}), peak memory {s['peak_mib']:.1f} MiB", flush=True)
-    print(f"  ratio zelkc/ninja (medians): {z['median'] / n['median']:.2f}", flush=True)
-    return z, n
+        for sources, project in projects.items():
+            for name, command, quiet in tools:
+                result = run_timed(command, project)
+                check_noop(name, result, quiet)
+                if round_number > 0:
+                    samples[(sources, name)].append(result)
+    results = {}
+    for sources, project in projects.items():
+        z = summary(samples[(sources, "zelkc")], peak_memory_kib(tools[0][1], project))
+        n = summary(samples[(sources, "ninja")], peak_memory_kib(tools[1][1], project))
+        print(f"N = {sources}:", flush=True)
+        for name, s in (("zelkc", z), ("ninja", n)):
+            print(f"  {name} no-op: median {s['median']:.3f} s (min {s['min']:.3f}, "
+                  f"max {s['max']:.3f}), peak memory {s['peak_mib']:.1f} MiB", flush=True)
+        print(f"  ratio zelkc/ninja (medians): {z['median'] / n['median']:.2f}", flush=True)
+        results[sources] = (z, n)
+    return results
 
 
 def main():
@@ -129,11 +146,12 @@ def main():
     version = subprocess.run(["ninja", "--version"], capture_output=True, text=True).stdout
     print(f"zelkc: {zelkc}\nninja: {version.strip()}\nruns: {args.runs}", flush=True)
 
-    results = {}
-    for sources in args.sources:
-        results[sources] = bench_one(sources, args.runs, zelkc, os.path.abspath(args.work))
-        if not args.keep:
-            shutil.rmtree(os.path.join(args.work, f"n{sources}"))
+    work = os.path.abspath(args.work)
+    projects = {sources: prepare(sources, zelkc, work) for sources in sorted(set(args.sources))}
+    results = bench_all(projects, args.runs, zelkc)
+    if not args.keep:
+        for project in projects.values():
+            shutil.rmtree(project)
 
     print("\nsummary")
     print(f"{'N':>7} {'zelkc s':>9} {'ninja s':>9} {'ratio':>6} {'zelkc MiB':>10} "
@@ -143,8 +161,10 @@ def main():
               f"{z['median'] / n['median']:>6.2f} {z['peak_mib']:>10.1f} {n['peak_mib']:>10.1f}")
     sizes = sorted(results)
     for small, large in zip(sizes, sizes[1:]):
-        growth = results[large][0]["median"] / results[small][0]["median"]
-        print(f"zelkc N={large} / N={small}: {growth:.2f} (sizes differ by {large / small:.1f}x)")
+        for index, name in enumerate(("zelkc", "ninja")):
+            growth = results[large][index]["median"] / results[small][index]["median"]
+            print(f"{name} N={large} / N={small}: {growth:.2f} "
+                  f"(sizes differ by {large / small:.1f}x)")
     return 0
 
 
