@@ -3,7 +3,6 @@
 // thrown only here and always caught before cpp_scan_file returns.
 #include "builtins/cpp_reader.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -50,7 +49,8 @@ bool cpp_reader_t::refill() {
 
 namespace {
 
-bool is_space(int c) { return std::isspace(c) != 0; }
+// isspace of the "C" locale (zelkc never sets another), without a call per byte.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 class scanner_t {
  public:

@@ -69,6 +69,8 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
       {"#include <my file.h>\n#include <a/* gone */.h>\n", {"<myfile.h>", "<a.h>"}},
       {"#include <a.h> // trailing\n#include <b.h> /* trailing */\n", {"<a.h>", "<b.h>"}},
       {"#include <a.h>\r\n#include \"b.h\"\r\n", {"<a.h>", "\"b.h\""}},
+      // White space is that of the "C" locale: \v and \f count, a byte above 127 does not.
+      {"\v#\f include\v<a.h>\n#\xa0include <b.h>\n", {"<a.h>"}},
       {"#include <a.h>", {"<a.h>"}},
       {"#include <a.h", {}},
       {"#include <a.h> // no line end", {"<a.h>"}},
