@@ -14,7 +14,6 @@
 #include "builtins/families.h"
 #include "builtins/path_names.h"
 #include "core/alloc.h"
-#include "core/diag.h"
 #include "core/name_index.h"
 #include "core/parallel.h"
 #include "engine/builtin.h"
@@ -23,13 +22,6 @@
 namespace zelkc {
 
 namespace {
-
-// The POSIX normal form of an include name: every backslash becomes '/', case is kept.
-void to_normal_form(string_t& name) {
-  for (uint32_t i = 0; i < name.length(); ++i) {
-    if (name.at(i) == '\\') name.set_at(i, '/');
-  }
-}
 
 // The file table keeps creation order, which drives the walk; the index (keyed by each
 // record's own name, which never changes) finds a record without a linear search.
@@ -202,7 +194,7 @@ void cpp_run_analyzer(const builtin_args_t&, builtin_result_t& result) {
     cpp_file_t& file = *s.files[i];
     const cpp_read_t& read = ahead.get(*entries[i]);
     if (read.error != 0) {
-      diag("cannot open file: %s: %s\n", file.name.c_str(), std::strerror(read.error));
+      cpp_report_cannot_open(file.name.c_str(), read.error);
       file.opened_in = 0;
       *result.text = "low-level error";
       return;
@@ -281,9 +273,15 @@ bool cpp_opened_file_time(std::string_view name, file_time_t& mtime) {
 
 void cpp_set_read_ahead_workers(int workers) { state().read_ahead_workers = workers; }
 
+void cpp_to_normal_form(string_t& name) {
+  for (uint32_t i = 0; i < name.length(); ++i) {
+    if (name.at(i) == '\\') name.set_at(i, '/');
+  }
+}
+
 string_t cpp_normal_form(const char* name) {
   string_t normal(name);
-  to_normal_form(normal);
+  cpp_to_normal_form(normal);
   return normal;
 }
 

@@ -14,10 +14,10 @@
 namespace zelkc {
 
 struct cpp_file_t {
-  string_t name;                          // normal form: every '\' turned into '/', case kept
-  uint32_t text_length = 0;               // of name up to its first NUL, as queries list it
+  string_t name;                         // normal form: every '\' turned into '/', case kept
+  uint32_t text_length = 0;              // of name up to its first NUL, as queries list it
   ptr_vec_t<cpp_file_t> dependences{8};  // direct includes in the order found; not owned
-  uint32_t query_mark = 0;  // the last closure query that listed the record
+  uint32_t query_mark = 0;               // the last closure query that listed the record
   // The fs_generation in which the analyser last opened the file under this very name (0:
   // never, or its last attempt failed), and the modification time it saw then.
   uint64_t opened_in = 0;
@@ -34,7 +34,8 @@ bool cpp_opened_file_time(std::string_view name, file_time_t& mtime);
 void cpp_set_read_ahead_workers(int workers);
 
 // The normal form of a file name (POSIX file names are case-sensitive, so only the
-// separator changes).
+// separator changes: every '\' becomes '/'), in place and as a copy.
+void cpp_to_normal_form(string_t& name);
 string_t cpp_normal_form(const char* name);
 
 }  // namespace zelkc

@@ -71,14 +71,7 @@ cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::request(std::string_view normal) {
   bool added = false;
   entry_t& entry = find_or_add(normal, state_t::queued, added);
-  // Before start the workers are not waiting yet: no need to wake one.
-  if (added && planned_workers_ != 0) {
-    if (workers_.empty()) {
-      tasks_.push_back({&entry, false});
-    } else {
-      push({&entry, false});
-    }
-  }
+  if (added && planned_workers_ != 0) push({&entry, false});
   return entry;
 }
 

@@ -17,14 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "builtins/cpp_deps.h"
 #include "core/name_index.h"
 #include "core/string.h"
 #include "core/string_list.h"
 #include "platform/platform.h"
 
 namespace zelkc {
-
-struct cpp_file_t;
 
 // What reading one file name answered.
 struct cpp_read_t {
@@ -58,9 +57,7 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
                             const string_list_t& include_paths, string_t& candidate, F&& try_name) {
   auto finish = [&candidate, name] {
     candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
-    for (uint32_t i = 0; i < candidate.length(); ++i) {
-      if (candidate.at(i) == '\\') candidate.set_at(i, '/');
-    }
+    cpp_to_normal_form(candidate);
   };
   if (!angle) {
     uint32_t prefix = 0;

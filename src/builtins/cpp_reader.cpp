@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
 
 #include "core/alloc.h"
@@ -213,17 +212,20 @@ void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink)
   scan_reader(reader, sink);
 }
 
-int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink, file_info_t* opened) {
+void cpp_report_cannot_open(const char* path, int error) {
+  diag("cannot open file: %s: %s\n", path, std::strerror(error));
+}
+
+int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
   {
     std::string bytes;
     bool whole = false;
     file_info_t info;
     int error = platform().read_file(path, whole_read_limit, bytes, whole, info);
     if (error != 0) {
-      diag("cannot open file: %s: %s\n", path, std::strerror(error));
+      cpp_report_cannot_open(path, error);
       return excp_cannot_open;
     }
-    if (opened != nullptr) *opened = info;
     if (whole) {
       cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
       return 0;
@@ -234,7 +236,7 @@ int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink, file_info_t* o
   };
   std::unique_ptr<FILE, closer_t> stream(std::fopen(path, "r"));
   if (stream == nullptr) {
-    diag("cannot open file: %s: %s\n", path, std::strerror(errno));
+    cpp_report_cannot_open(path, errno);
     return excp_cannot_open;
   }
   // The reader has its own block buffer: unbuffered, fread fills it straight from the file.
@@ -243,7 +245,7 @@ int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink, file_info_t* o
   // fopen accepts a directory on POSIX; only reading it fails. Other read errors count as the
   // end of the file.
   if (reader.start() == EISDIR) {
-    diag("cannot open file: %s: %s\n", path, std::strerror(EISDIR));
+    cpp_report_cannot_open(path, EISDIR);
     return excp_cannot_open;
   }
   scan_reader(reader, sink);

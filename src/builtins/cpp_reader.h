@@ -18,8 +18,8 @@ namespace zelkc {
 struct excp_t {
   int32_t code;
 };
-constexpr int32_t excp_empty_name = 2;   // an include directive with an empty file name
-constexpr int32_t excp_line_ended = 3;   // the line ended inside a directive
+constexpr int32_t excp_empty_name = 2;  // an include directive with an empty file name
+constexpr int32_t excp_line_ended = 3;  // the line ended inside a directive
 constexpr int32_t excp_end_of_file = 4;
 constexpr int32_t excp_cannot_open = 5;  // a file to be analysed cannot be opened
 
@@ -68,13 +68,15 @@ class cpp_include_sink_t {
   virtual void on_include(bool angle, std::string_view name) = 0;
 };
 
+// Prints "cannot open file: <path>: <error text>", the analyser's message for a file it must
+// scan and cannot open or read.
+void cpp_report_cannot_open(const char* path, int error);
+
 // Scans the file for include lines and hands their names to the sink. Returns 0, or
-// excp_cannot_open after printing "cannot open file: ..." when the file cannot be opened or
-// is a directory. A file of at most whole_read_limit bytes is read in one piece through
-// platform(), a larger one (or one that cannot be read whole) block by block. On 0, opened
-// (when given) receives what stat(path) answered when the file was opened.
-[[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink,
-                                    file_info_t* opened = nullptr);
+// excp_cannot_open after cpp_report_cannot_open when the file cannot be opened or is a
+// directory. A file of at most whole_read_limit bytes is read in one piece through
+// platform(), a larger one (or one that cannot be read whole) block by block.
+[[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
 constexpr uint64_t whole_read_limit = 1u << 20;
 
 // The same scan over a file's bytes already read.

@@ -70,6 +70,8 @@ class file_cache_t {
   // forget them all, as it forgets its own. A file the walk never reaches (it stops at a
   // failure) has merely been examined for nothing.
   void examine_ahead(make_node_t& root) {
+    unsigned helpers = sharing_helper_count(processor_count());
+    if (helpers == 0) return;  // alone, the walk examines as it goes
     std::vector<make_node_t*> found;
     std::vector<make_node_t*> stack{&root};
     while (!stack.empty()) {
@@ -84,8 +86,7 @@ class file_cache_t {
       for (make_node_t* node : found) node->examined_in = 0;
       return;
     }
-    parallel_for(found.size(), sharing_helper_count(processor_count()),
-                 [&found](size_t i) { learn(*found[i]); });
+    parallel_for(found.size(), helpers, [&found](size_t i) { learn(*found[i]); });
   }
   void forget_all() {
     current_ = ++last_number;
