@@ -11,10 +11,30 @@
 #include <string>
 #include <vector>
 
+#include "builtins/run_context.h"
 #include "core/diag.h"
 #include "engine/builtin.h"
 
 namespace zelkc::test {
+
+// The run that the calls of one test share, made on first use and dropped when the test ends,
+// so no state of one test reaches the next; fresh_run() starts another within a test.
+inline std::unique_ptr<run_context_t>& run_slot() {
+  static std::unique_ptr<run_context_t> slot;
+  return slot;
+}
+inline run_context_t& current_run() {
+  std::unique_ptr<run_context_t>& slot = run_slot();
+  if (slot == nullptr) slot = std::make_unique<run_context_t>();
+  return *slot;
+}
+inline void fresh_run() { run_slot().reset(); }
+
+class fresh_run_listener_t : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { fresh_run(); }
+};
+inline const bool fresh_run_listener_installed =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new fresh_run_listener_t), true);
 
 class arg_node_t : public expr_node_t {
  public:
@@ -57,8 +77,8 @@ struct outcome_t {
 };
 
 // The overload of name whose parameter kinds match the arguments, or null.
-inline const builtin_func_t* find_overload(std::span<const builtin_func_t> family,
-                                           const char* name, const builtin_args_t& args) {
+inline const builtin_func_t* find_overload(std::span<const builtin_func_t> family, const char* name,
+                                           const builtin_args_t& args) {
   for (const builtin_func_t& f : family) {
     if (std::strcmp(f.name, name) != 0) continue;
     uint32_t n = 0;
@@ -85,18 +105,14 @@ inline outcome_t call_nodes(std::span<const builtin_func_t> family, const char* 
   }
   string_t text("stale");
   string_list_t list;
-  builtin_result_t result;
-  if (chosen->return_type == type_string) {
-    result.text = &text;
-  } else {
-    result.list = &list;
-  }
+  builtin_result_t result = chosen->return_type == type_string ? builtin_result_t::for_text(text)
+                                                               : builtin_result_t::for_list(list);
   if (capture_messages) {
     scoped_diag_capture_t capture;
-    chosen->handler(args, result);
+    (void)chosen->handler(current_run(), args, result);
     out.err = capture.text();
   } else {
-    chosen->handler(args, result);
+    (void)chosen->handler(current_run(), args, result);
   }
   if (chosen->return_type == type_string) {
     out.text = std::string(text.view());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "builtins/families.h"
+#include "builtins/run_context.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -24,9 +24,9 @@ bool is_interrupt_status(int32_t status) {
   return status == status_sigint || status == status_sigquit;
 }
 
-void stop_if_interrupted(int32_t status) {
+void stop_if_interrupted(run_context_t& run, int32_t status) {
   if (!is_interrupt_status(status)) return;
-  io_reset();
+  run.io_files.close_all();
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(status);

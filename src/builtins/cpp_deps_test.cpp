@@ -1,6 +1,4 @@
 // Tests of the include analyser over small trees of real files.
-#include "builtins/cpp_deps.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/cpp_analyser.h"
 #include "builtins/families.h"
 #include "builtins/make_test_util.h"
 #include "core/diag.h"
@@ -30,7 +29,7 @@ class CppDepsTest : public ::testing::Test {
     fs::create_directories(dir_);
   }
   ~CppDepsTest() override {
-    cpp_reset();
+    test::fresh_run();
     fs::remove_all(dir_);
   }
 
@@ -161,7 +160,7 @@ TEST_F(CppDepsTest, UnopenableFileStopsTheWalk) {
   EXPECT_EQ(err_, "cannot open file: " + at("missing.cpp") + ": No such file or directory\n");
   EXPECT_TRUE(query(at("later.cpp")).empty());
 
-  cpp_reset();
+  test::fresh_run();
   add_file(at("folder.cpp"));
   EXPECT_EQ(run_analyzer(), "low-level error");
   EXPECT_EQ(err_, "cannot open file: " + at("folder.cpp") + ": Is a directory\n");
@@ -243,8 +242,8 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
   // The whole outcome of one walk: its result and messages, then every query and every
   // time the make engine may take over.
   auto walk = [&](int workers, bool with_missing_source) {
-    cpp_reset();
-    cpp_set_read_ahead_workers(workers);
+    test::fresh_run();
+    test::current_run().analyser.set_read_ahead_workers(workers);
     add_path(at("inc1"));
     add_path(at("inc2"));
     for (size_t i = 0; i < sources.size(); ++i) {
@@ -260,7 +259,7 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
       outcome += name + ":";
       for (const std::string& dep : query_relative(at(name))) outcome += " " + dep;
       file_time_t time;
-      outcome += cpp_opened_file_time(at(name), time) ? " opened\n" : "\n";
+      outcome += test::current_run().file_times.lookup(at(name), time) ? " opened\n" : "\n";
     }
     return outcome;
   };
@@ -271,7 +270,7 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
       EXPECT_EQ(walk(workers, with_missing_source), alone) << workers << " workers";
     }
   }
-  cpp_set_read_ahead_workers(-1);
+  test::current_run().analyser.set_read_ahead_workers(-1);
 }
 
 // A call in a loop hands the handler the strings of its last list to refill.
@@ -296,10 +295,8 @@ TEST_F(CppDepsTest, QueriesRefillingAPooledListGiveTheUnpooledLists) {
     string_node_t name{string_t(at(file).c_str())};
     args.append(&name);
     list.move_items_to(pool);
-    builtin_result_t result;
-    result.list = &list;
-    result.pool = &pool;
-    query_func->handler(args, result);
+    builtin_result_t result = builtin_result_t::for_list(list, &pool);
+    (void)query_func->handler(test::current_run(), args, result);
     pool.clear();
     strings_t got;
     for (const string_t& item : list) {

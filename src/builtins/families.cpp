@@ -1,4 +1,4 @@
-// The list of built-in families and reset hooks handed to the registry.
+// The list of built-in families handed to the registry.
 #include "builtins/families.h"
 
 namespace zelkc {
@@ -9,11 +9,6 @@ std::span<const std::span<const builtin_func_t>> all_builtin_families() {
       sys_functions(), file_search_functions(), utime_functions(), zelkc_functions(),
   };
   return families;
-}
-
-std::span<const reset_hook_t> all_reset_hooks() {
-  static const reset_hook_t hooks[] = {io_reset, make_reset, cpp_reset};
-  return hooks;
 }
 
 }  // namespace zelkc

@@ -1,5 +1,5 @@
-// Every built-in family's records and the reset hooks, in registry order. The driver hands
-// them to builtin_registry_t as data, so that engine/ never includes builtins/.
+// Every built-in family's records, in registry order. The driver hands them to
+// builtin_registry_t as data, so that engine/ never includes builtins/.
 #pragma once
 
 #include <span>
@@ -18,13 +18,7 @@ std::span<const builtin_func_t> file_search_functions();  // file_search.cpp
 std::span<const builtin_func_t> utime_functions();        // utime.cpp
 std::span<const builtin_func_t> zelkc_functions();        // zelkc.cpp
 
-// Reset hooks, run in this order when the registry is torn down.
-void io_reset();    // io.cpp: flush and close open output files
-void make_reset();  // make.cpp: clear the node table
-void cpp_reset();   // cpp_deps.cpp: clear the analyser's files and paths
-
-// All families, in the order given above, and the three hooks in their order.
+// All families, in the order given above.
 std::span<const std::span<const builtin_func_t>> all_builtin_families();
-std::span<const reset_hook_t> all_reset_hooks();
 
 }  // namespace zelkc

@@ -72,7 +72,7 @@ class tree_listings_t {
       });
       std::vector<entries_t> listed(level.size());
       parallel_for(
-          level.size(), helper_thread_count(processor_count()),
+          level.size(), helper_thread_count(machine_share()),
           [&level, &listed](size_t i) { listed[i] = list_or_nothing(level[i]); }, 1);
       std::vector<std::string> next;
       for (size_t i = 0; i < level.size(); ++i) {
@@ -174,48 +174,56 @@ void visit_directories(const std::string& dir, const mask_list_t& masks,
   out.append_all(found);
 }
 
-void sys_find_files(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_find_files(run_context_t&, const builtin_args_t& args,
+                              builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
   const file_mask_list_t masks = compile_file_masks(arg_list(args, 1));
-  if (masks.empty()) return;
+  if (masks.empty()) return result.done();
   const mask_list_t exclude_files = compile_all(arg_list(args, 2), false, false);
-  collect_files(dir, list_or_nothing(dir), masks, exclude_files, *result.list);
+  collect_files(dir, list_or_nothing(dir), masks, exclude_files, result.list());
+  return result.done();
 }
 
-void sys_find_files_subdir(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_find_files_subdir(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
   const file_mask_list_t masks = compile_file_masks(arg_list(args, 1));
-  if (masks.empty()) return;
+  if (masks.empty()) return result.done();
   const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), false, true);
   const mask_list_t exclude_files = compile_all(arg_list(args, 3), false, false);
   tree_listings_t tree(dir, exclude_dirs);
-  visit_files(dir, masks, exclude_dirs, exclude_files, tree, *result.list);
+  visit_files(dir, masks, exclude_dirs, exclude_files, tree, result.list());
+  return result.done();
 }
 
 // The directory searches match their masks against the bare name, lower-cased (their masks
 // fold the case of every text they match), so "*.*" selects only names that hold a dot there.
-void sys_find_directories(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_find_directories(run_context_t&, const builtin_args_t& args,
+                                    builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
   const string_list_t mask_texts = arg_list(args, 1);
-  if (mask_texts.empty()) return;
+  if (mask_texts.empty()) return result.done();
   const mask_list_t masks = compile_all(mask_texts, true, false);
   const mask_list_t exclude_items = compile_all(arg_list(args, 2), true, false);
   for (const dir_entry_t& e : list_or_nothing(dir)) {
     if (!e.is_dir) continue;
     const std::string path = dir + e.name;
-    if (directory_selected(e, path, masks, exclude_items)) result.list->append_copy(path.c_str());
+    if (directory_selected(e, path, masks, exclude_items)) result.list().append_copy(path.c_str());
   }
+  return result.done();
 }
 
-void sys_find_directories_subdir(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_find_directories_subdir(run_context_t&, const builtin_args_t& args,
+                                           builtin_result_t& result) {
   const std::string dir = directory_prefix(arg_string(args, 0));
   const string_list_t mask_texts = arg_list(args, 1);
-  if (mask_texts.empty()) return;
+  if (mask_texts.empty()) return result.done();
   const mask_list_t masks = compile_all(mask_texts, true, false);
   const mask_list_t exclude_dirs = compile_all(arg_list(args, 2), true, true);
   const mask_list_t exclude_items = compile_all(arg_list(args, 3), true, false);
   tree_listings_t tree(dir, exclude_dirs);
-  visit_directories(dir, masks, exclude_dirs, exclude_items, tree, *result.list);
+  visit_directories(dir, masks, exclude_dirs, exclude_items, tree, result.list());
+  return result.done();
 }
 
 // clang-format off

@@ -1,5 +1,5 @@
-// The io_ built-ins and the process-wide table of open output files, flushed and closed by
-// io_reset when the registry is torn down.
+// The io_ built-ins and the run's table of open output files, flushed and closed at the end of
+// the run.
 #include "builtins/io.h"
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "builtins/families.h"
+#include "builtins/run_context.h"
 #include "core/diag.h"
 #include "core/named_table.h"
 #include "platform/platform.h"
@@ -16,38 +17,8 @@ namespace zelkc {
 
 namespace {
 
-// One open file; the record that holds the stream closes it.
-struct io_file_t {
-  string_t name;  // the descriptor, io_file:N
-  FILE* stream = nullptr;
-
-  io_file_t(const string_t& descriptor, FILE* f) : name(descriptor), stream(f) {}
-  io_file_t(io_file_t&& other) noexcept : name(other.name), stream(other.stream) {
-    other.stream = nullptr;
-  }
-  io_file_t(const io_file_t&) = delete;
-  io_file_t& operator=(const io_file_t&) = delete;
-  ~io_file_t() {
-    if (stream != nullptr) std::fclose(stream);  // fclose flushes first
-  }
-  // Flushes and closes; 0, or the errno of the failure (fclose reports a failed flush).
-  int close() {
-    int error = std::fclose(stream) != 0 ? errno : 0;
-    stream = nullptr;
-    return error;
-  }
-};
-
-named_table_t<io_file_t>& open_files() {
-  static named_table_t<io_file_t> table(32);
-  return table;
-}
-
-// Never lowered, so a descriptor is never handed out twice in a run.
-int32_t descriptor_counter = 0;
-
-void open_with_mode(const builtin_args_t& args, builtin_result_t& result, const char* mode,
-                    bool create) {
+builtin_done_t open_with_mode(io_files_t& files, const builtin_args_t& args,
+                              builtin_result_t& result, const char* mode, bool create) {
   // Opening for writing may create or truncate the file, even when it then fails.
   fs_changed();
   string_t name = arg_string(args, 0);
@@ -59,42 +30,53 @@ void open_with_mode(const builtin_args_t& args, builtin_result_t& result, const 
     } else {
       diag("io_file_open: cannot open file '%s': %s\n", name.c_str(), error);
     }
-    result.text->clear();
-    return;
+    return result.set_empty();
   }
-  ++descriptor_counter;
+  ++files.descriptor_counter;
   char descriptor[32];
-  std::snprintf(descriptor, sizeof descriptor, "io_file:%d", descriptor_counter);
-  open_files().insert_if_absent(io_file_t(descriptor, f));
-  result.text->assign(descriptor);
+  std::snprintf(descriptor, sizeof descriptor, "io_file:%d", files.descriptor_counter);
+  files.table.insert_if_absent(io_file_t(descriptor, f));
+  return result.set(descriptor);
 }
 
 void write_text(FILE* stream, const string_t& s) { std::fwrite(s.text(), 1, s.length(), stream); }
 
 }  // namespace
 
-void io_print(const builtin_args_t& args, builtin_result_t& result) {
+int io_file_t::close() {
+  int error = std::fclose(stream) != 0 ? errno : 0;
+  stream = nullptr;
+  return error;
+}
+
+void io_files_t::close_all() {
+  for (uint32_t i = 0; i < table.count(); ++i) (void)table.at(i).close();
+  table.clear();
+  fs_changed();
+}
+
+builtin_done_t io_print(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   write_text(stdout, arg_string(args, 0));
   std::fflush(stdout);
   // The standard streams may lead to files too.
   fs_changed();
-  result.text->clear();
+  return result.set_empty();
 }
 
-void io_print_err(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t io_print_err(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   string_t s = arg_string(args, 0);
   diag_write(s.text(), s.length());
   fs_changed();
-  result.text->clear();
+  return result.set_empty();
 }
 
-void io_print_file(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t io_print_file(run_context_t& run, const builtin_args_t& args,
+                             builtin_result_t& result) {
   string_t descriptor = arg_string(args, 0);
-  io_file_t* file = open_files().find_record(descriptor);
+  io_file_t* file = run.io_files.table.find_record(descriptor);
   if (file == nullptr) {
-    result.text->assign("invalid file descriptor");
-    diag("io_print: %s: '%s'\n", result.text->c_str(), descriptor.c_str());
-    return;
+    diag("io_print: %s: '%s'\n", "invalid file descriptor", descriptor.c_str());
+    return result.set("invalid file descriptor");
   }
   string_t s = arg_string(args, 1);
   // Each call reports its own write: an earlier failure must not fail a later write.
@@ -105,29 +87,32 @@ void io_print_file(const builtin_args_t& args, builtin_result_t& result) {
   fs_changed();
   if (written != s.length() || std::ferror(file->stream)) {
     int error = errno != 0 ? errno : EIO;
-    result.text->assign("io_print: ");
-    result.text->append(std::strerror(error));
-    return;
+    string_t& text = result.text();
+    text.assign("io_print: ");
+    text.append(std::strerror(error));
+    return result.done();
   }
-  result.text->clear();
+  return result.set_empty();
 }
 
-void io_file_open(const builtin_args_t& args, builtin_result_t& result) {
-  open_with_mode(args, result, "a", false);
+builtin_done_t io_file_open(run_context_t& run, const builtin_args_t& args,
+                            builtin_result_t& result) {
+  return open_with_mode(run.io_files, args, result, "a", false);
 }
 
-void io_file_create(const builtin_args_t& args, builtin_result_t& result) {
-  open_with_mode(args, result, "w", true);
+builtin_done_t io_file_create(run_context_t& run, const builtin_args_t& args,
+                              builtin_result_t& result) {
+  return open_with_mode(run.io_files, args, result, "w", true);
 }
 
-void io_file_close(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t io_file_close(run_context_t& run, const builtin_args_t& args,
+                             builtin_result_t& result) {
   string_t descriptor = arg_string(args, 0);
-  named_table_t<io_file_t>& table = open_files();
+  named_table_t<io_file_t>& table = run.io_files.table;
   uint32_t index = table.find(descriptor);
   if (index == table.count()) {
-    result.text->assign("invalid file descriptor");
-    diag("io_file_close: %s: '%s'\n", result.text->c_str(), descriptor.c_str());
-    return;
+    diag("io_file_close: %s: '%s'\n", "invalid file descriptor", descriptor.c_str());
+    return result.set("invalid file descriptor");
   }
   // Text still buffered is written now; if that fails the data is lost, so say so rather
   // than report success.
@@ -135,20 +120,12 @@ void io_file_close(const builtin_args_t& args, builtin_result_t& result) {
   fs_changed();
   table.remove_at(index);
   if (error != 0) {
-    result.text->assign("io_file_close: ");
-    result.text->append(std::strerror(error));
-    return;
+    string_t& text = result.text();
+    text.assign("io_file_close: ");
+    text.append(std::strerror(error));
+    return result.done();
   }
-  result.text->clear();
-}
-
-unsigned io_open_file_count() { return open_files().count(); }
-
-void io_reset() {
-  named_table_t<io_file_t>& table = open_files();
-  for (uint32_t i = 0; i < table.count(); ++i) (void)table.at(i).close();
-  table.clear();
-  fs_changed();
+  return result.set_empty();
 }
 
 namespace {

@@ -1,20 +1,62 @@
 // The io_ built-ins: printing to the standard streams and to output files known to scripts
-// by "io_file:%d" descriptors. Records and io_functions()/io_reset() at the bottom of io.cpp.
+// by "io_file:%d" descriptors, and the run's table of open output files. Records and
+// io_functions() at the bottom of io.cpp.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
+#include "core/named_table.h"
+#include "core/string.h"
 #include "engine/builtin.h"
 
 namespace zelkc {
 
-void io_print(const builtin_args_t& args, builtin_result_t& result);
-void io_print_err(const builtin_args_t& args, builtin_result_t& result);
-// The two-parameter io_print: (file_descriptor, s).
-void io_print_file(const builtin_args_t& args, builtin_result_t& result);
-void io_file_open(const builtin_args_t& args, builtin_result_t& result);
-void io_file_create(const builtin_args_t& args, builtin_result_t& result);
-void io_file_close(const builtin_args_t& args, builtin_result_t& result);
+// One open file; the record that holds the stream closes it.
+struct io_file_t {
+  string_t name;  // the descriptor, io_file:N
+  FILE* stream = nullptr;
 
-// Number of files open now (tests).
-unsigned io_open_file_count();
+  io_file_t(const string_t& descriptor, FILE* f) : name(descriptor), stream(f) {}
+  io_file_t(io_file_t&& other) noexcept : name(other.name), stream(other.stream) {
+    other.stream = nullptr;
+  }
+  io_file_t(const io_file_t&) = delete;
+  io_file_t& operator=(const io_file_t&) = delete;
+  ~io_file_t() {
+    if (stream != nullptr) std::fclose(stream);  // fclose flushes first
+  }
+  // Flushes and closes; 0, or the errno of the failure (fclose reports a failed flush).
+  int close();
+};
+
+// The output files a run's script has open.
+struct io_files_t {
+  named_table_t<io_file_t> table{32};
+  // Never lowered, so a descriptor is never handed out twice in a run.
+  int32_t descriptor_counter = 0;
+
+  io_files_t() = default;
+  io_files_t(const io_files_t&) = delete;
+  io_files_t& operator=(const io_files_t&) = delete;
+  ~io_files_t() { close_all(); }
+
+  // Flushes and closes every file still open, as the end of the run does.
+  void close_all();
+  unsigned count() const { return table.count(); }
+};
+
+builtin_done_t io_print(run_context_t& run, const builtin_args_t& args, builtin_result_t& result);
+builtin_done_t io_print_err(run_context_t& run, const builtin_args_t& args,
+                            builtin_result_t& result);
+// The two-parameter io_print: (file_descriptor, s).
+builtin_done_t io_print_file(run_context_t& run, const builtin_args_t& args,
+                             builtin_result_t& result);
+builtin_done_t io_file_open(run_context_t& run, const builtin_args_t& args,
+                            builtin_result_t& result);
+builtin_done_t io_file_create(run_context_t& run, const builtin_args_t& args,
+                              builtin_result_t& result);
+builtin_done_t io_file_close(run_context_t& run, const builtin_args_t& args,
+                             builtin_result_t& result);
 
 }  // namespace zelkc

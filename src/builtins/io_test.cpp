@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "builtins/builtin_test_util.h"
 #include "builtins/families.h"
 #include "core/diag.h"
 #include "engine/expr_nodes.h"
@@ -26,9 +27,8 @@ std::string call(builtin_handler_t handler, std::initializer_list<std::string> a
   builtin_args_t nodes;
   for (const std::string& a : args) nodes.append(new string_node_t(string_t(a)));
   string_t text("stale");
-  builtin_result_t result;
-  result.text = &text;
-  handler(nodes, result);
+  builtin_result_t result = builtin_result_t::for_text(text);
+  (void)handler(test::current_run(), nodes, result);
   for (expr_node_t* n : nodes) delete n;
   return text.c_str();
 }
@@ -57,7 +57,7 @@ class IoTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    io_reset();
+    test::current_run().io_files.close_all();
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -77,7 +77,7 @@ TEST_F(IoTest, DescriptorsAreNeverHandedOutTwice) {
   EXPECT_EQ(call(io_file_create, {path("no/such/dir")}), "");
   // The same name twice gives two independent streams.
   EXPECT_EQ(call(io_file_open, {path("b")}), "io_file:" + std::to_string(n + 2));
-  EXPECT_EQ(io_open_file_count(), 2u);
+  EXPECT_EQ(test::current_run().io_files.count(), 2u);
   EXPECT_EQ(std::string(capture.text()), "io_file_open: cannot open file '" + path("no/such/dir") +
                                              "': No such file or directory\n"
                                              "io_file_create: cannot create file '" +
@@ -111,10 +111,13 @@ TEST_F(IoTest, EveryOutputCallStartsANewFileSystemGeneration) {
     std::function<void()> act;
   } cases[] = {
       {"create", [&] { d = call(io_file_create, {path("a")}); }},
-      {"print to a file", [&] { (void)call(io_print_file, {d, "x"}); }},
+      {"print to a file",
+       [&] {
+         (void)call(io_print_file, {d, "x"});
+       }},
       {"close", [&] { (void)call(io_file_close, {d}); }},
       {"open", [&] { d = call(io_file_open, {path("a")}); }},
-      {"reset", [] { io_reset(); }},
+      {"reset", [] { test::current_run().io_files.close_all(); }},
       {"print", [] { (void)call(io_print, {""}); }},
       {"print to stderr",
        [] {
@@ -167,8 +170,8 @@ TEST_F(IoTest, ResetCompletesFilesLeftOpen) {
   std::string d2 = call(io_file_create, {path("b")});
   EXPECT_EQ(call(io_print_file, {d1, big}), "");
   EXPECT_EQ(call(io_print_file, {d2, "tail"}), "");
-  io_reset();
-  EXPECT_EQ(io_open_file_count(), 0u);
+  test::current_run().io_files.close_all();
+  EXPECT_EQ(test::current_run().io_files.count(), 0u);
   EXPECT_EQ(read_file(path("a")), big);
   EXPECT_EQ(read_file(path("b")), "tail");
   // The counter goes on after a reset.
@@ -185,7 +188,7 @@ TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
             "io_print: No space left on device");
   EXPECT_EQ(call(io_print_file, {d, "y"}), "") << "a buffered write fails only when flushed";
   EXPECT_EQ(call(io_file_close, {d}), "io_file_close: No space left on device");
-  EXPECT_EQ(io_open_file_count(), 0u);
+  EXPECT_EQ(test::current_run().io_files.count(), 0u);
   EXPECT_STREQ(capture.text(), "");
 }
 

@@ -1,6 +1,4 @@
 // Tests of the make engine against the fake platform: what runs, when, and what is reported.
-#include "builtins/make.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +10,7 @@
 #include "builtins/families.h"
 #include "builtins/make_test_util.h"
 #include "core/diag.h"
+#include "make/make_graph.h"
 #include "platform/fake_platform.h"
 
 namespace zelkc {
@@ -23,7 +22,6 @@ using strings_t = std::vector<std::string>;
 class MakeTest : public ::testing::Test {
  protected:
   MakeTest() : override_(fake_) {}
-  ~MakeTest() override { make_reset(); }
 
   void define(const std::string& node, strings_t deps, strings_t cmds) {
     EXPECT_EQ(call_builtin(make_functions(), "make_define_node", {node, deps, cmds}).text, "");
@@ -122,8 +120,8 @@ TEST_F(MakeTest, CyclesAreReportedOnEveryBuildAndLeaveNoMark) {
   }
   EXPECT_EQ(build("b"), "build failed");
   EXPECT_EQ(err_, "b: cyclic dependences\nmake_build_node: b: build failed\n");
-  EXPECT_EQ(make_find("a")->in_progress, 0);
-  EXPECT_EQ(make_find("b")->in_progress, 0);
+  EXPECT_EQ(test::current_run().make.find("a")->in_progress, 0);
+  EXPECT_EQ(test::current_run().make.find("b")->in_progress, 0);
   EXPECT_TRUE(fake_.commands_run().empty());
 
   define("self", {"self"}, {"x"});
@@ -232,8 +230,8 @@ TEST_F(MakeTest, PrintingStopsAtACycle) {
   EXPECT_EQ(print("a"), "cyclic dependences");
   EXPECT_EQ(out_, "a:\\\n\tb\n\tmake a\n\nb:\\\n\ta\n\n");
   EXPECT_EQ(err_, "a: cyclic dependences\n");
-  EXPECT_EQ(make_find("a")->in_progress, 0);
-  EXPECT_EQ(make_find("b")->in_progress, 0);
+  EXPECT_EQ(test::current_run().make.find("a")->in_progress, 0);
+  EXPECT_EQ(test::current_run().make.find("b")->in_progress, 0);
 }
 
 TEST_F(MakeTest, DeepChainBuildsAndPrintsWithoutRecursion) {
@@ -305,7 +303,7 @@ TEST(MakeStatTest, SharedFilesAreExaminedOnceUntilACommandRuns) {
   fake.stats.clear();
   (void)call_builtin(make_functions(), "make_build_node", {"a.o"});
   EXPECT_EQ(fake.stats["common.h"], 1);
-  make_reset();
+  test::fresh_run();
 }
 
 // The include analyser opened the sources and headers just before the build; its answers
@@ -372,8 +370,7 @@ TEST(MakeStatTest, AnalysedFilesAreExaminedAgainOnceAFileMayHaveChanged) {
     EXPECT_EQ(fake.stats["a.h"], c.header_stats);
     EXPECT_EQ(fake.stats["a.c"], c.header_stats);
     EXPECT_EQ(fake.stats["a.o"], 1);
-    make_reset();
-    cpp_reset();
+    test::fresh_run();
   }
 }
 
@@ -399,8 +396,7 @@ TEST(MakeStatTest, ACommandOfTheBuildEndsTheAnalysersAnswers) {
   EXPECT_EQ(call_builtin(make_functions(), "make_build_node", {"app"}).text, "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "generate\ncc\nlink\n");
   EXPECT_EQ(fake.stats["a.h"], 1);
-  make_reset();
-  cpp_reset();
+  test::fresh_run();
 }
 
 // A large build examines its files ahead of the walk, on several threads; what it runs and
@@ -477,15 +473,15 @@ TEST(MakeStatTest, LargeBuildsRunWhatSmallOnesWould) {
               "missing.h: not exits, has no dependents, has no build commands\n"
               "make_build_node: app: build failed\n");
     EXPECT_TRUE(fake.commands_run().empty());
-    make_reset();
+    test::fresh_run();
   }
 }
 
-TEST_F(MakeTest, ResetEmptiesTheTable) {
+TEST_F(MakeTest, ANewRunStartsWithNoNodes) {
   define("a", {"b"}, {});
-  EXPECT_EQ(make_node_count(), 2u);
-  make_reset();
-  EXPECT_EQ(make_node_count(), 0u);
+  EXPECT_EQ(test::current_run().make.node_count(), 2u);
+  test::fresh_run();
+  EXPECT_EQ(test::current_run().make.node_count(), 0u);
   EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"a"}).text, "");
 }
 

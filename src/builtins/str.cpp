@@ -24,81 +24,94 @@ void join(const string_list_t& items, const char* delimiter, string_t& out) {
   out = string_t(std::string_view(joined));
 }
 
-void str_array_to_str(const builtin_args_t& args, builtin_result_t& result) {
-  join(arg_list(args, 0), " ", *result.text);
+builtin_done_t str_array_to_str(run_context_t&, const builtin_args_t& args,
+                                builtin_result_t& result) {
+  join(arg_list(args, 0), " ", result.text());
+  return result.done();
 }
 
-void str_array_to_str_delimiter(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_array_to_str_delimiter(run_context_t&, const builtin_args_t& args,
+                                          builtin_result_t& result) {
   string_list_t items = arg_list(args, 0);
-  join(items, arg_string(args, 1).c_str(), *result.text);
+  join(items, arg_string(args, 1).c_str(), result.text());
+  return result.done();
 }
 
-void str_array_first(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_array_first(run_context_t&, const builtin_args_t& args,
+                               builtin_result_t& result) {
   string_list_t a = arg_list(args, 0);
-  if (a.empty()) {
-    result.text->clear();
-  } else {
-    *result.text = a.at(0);
-  }
+  return a.empty() ? result.set_empty() : result.set(a.at(0));
 }
 
-void str_array_last(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_array_last(run_context_t&, const builtin_args_t& args,
+                              builtin_result_t& result) {
   string_list_t a = arg_list(args, 0);
-  if (a.empty()) {
-    result.text->clear();
-  } else {
-    *result.text = a.at(a.count() - 1);
-  }
+  return a.empty() ? result.set_empty() : result.set(a.at(a.count() - 1));
 }
 
-void str_array_erase_first(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_array_erase_first(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
   string_list_t a = arg_list(args, 0);
   a.remove_first();
-  result.list->append_all(a);
+  result.list().append_all(a);
+  return result.done();
 }
 
-void str_array_erase_last(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_array_erase_last(run_context_t&, const builtin_args_t& args,
+                                    builtin_result_t& result) {
   string_list_t a = arg_list(args, 0);
   a.remove_last();
-  result.list->append_all(a);
+  result.list().append_all(a);
+  return result.done();
 }
 
-void str_extract_file_name(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = extract_file_name(arg_string(args, 0));
+builtin_done_t str_extract_file_name(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
+  return result.set(extract_file_name(arg_string(args, 0)));
 }
 
-void str_extract_file_path(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = extract_file_path(arg_string(args, 0));
+builtin_done_t str_extract_file_path(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
+  return result.set(extract_file_path(arg_string(args, 0)));
 }
 
-void str_exclude_file_path(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = exclude_file_path(arg_string(args, 0));
+builtin_done_t str_exclude_file_path(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
+  return result.set(exclude_file_path(arg_string(args, 0)));
 }
 
-void str_extract_file_ext(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = extract_file_ext(arg_string(args, 0));
+builtin_done_t str_extract_file_ext(run_context_t&, const builtin_args_t& args,
+                                    builtin_result_t& result) {
+  return result.set(extract_file_ext(arg_string(args, 0)));
 }
 
-void str_exclude_file_ext(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = exclude_file_ext(arg_string(args, 0));
+builtin_done_t str_exclude_file_ext(run_context_t&, const builtin_args_t& args,
+                                    builtin_result_t& result) {
+  return result.set(exclude_file_ext(arg_string(args, 0)));
 }
 
-void str_correct_path_separators(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = correct_path_separators(arg_string(args, 0));
+builtin_done_t str_correct_path_separators(run_context_t&, const builtin_args_t& args,
+                                           builtin_result_t& result) {
+  return result.set(correct_path_separators(arg_string(args, 0)));
 }
 
-void str_correct_path_separators_list(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_correct_path_separators_list(run_context_t&, const builtin_args_t& args,
+                                                builtin_result_t& result) {
   for (const string_t& s : arg_list(args, 0)) {
-    result.list->append_copy(correct_path_separators(s));
+    result.list().append_copy(correct_path_separators(s));
   }
+  return result.done();
 }
 
-void str_check_ending_slash(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = with_ending_slash(arg_string(args, 0));
+builtin_done_t str_check_ending_slash(run_context_t&, const builtin_args_t& args,
+                                      builtin_result_t& result) {
+  return result.set(with_ending_slash(arg_string(args, 0)));
 }
 
-void str_check_ending_slash_list(const builtin_args_t& args, builtin_result_t& result) {
-  for (const string_t& s : arg_list(args, 0)) result.list->append_copy(with_ending_slash(s));
+builtin_done_t str_check_ending_slash_list(run_context_t&, const builtin_args_t& args,
+                                           builtin_result_t& result) {
+  for (const string_t& s : arg_list(args, 0)) result.list().append_copy(with_ending_slash(s));
+  return result.done();
 }
 
 // Bytes 1..31 without a short escape take the \xNN form; everything from 32 up (127 and the
@@ -139,15 +152,18 @@ string_t escape_encode(const string_t& what) {
   return string_t(std::string_view(out));
 }
 
-void str_escape_encode(const builtin_args_t& args, builtin_result_t& result) {
-  *result.text = escape_encode(arg_string(args, 0));
+builtin_done_t str_escape_encode(run_context_t&, const builtin_args_t& args,
+                                 builtin_result_t& result) {
+  return result.set(escape_encode(arg_string(args, 0)));
 }
 
-void str_escape_encode_list(const builtin_args_t& args, builtin_result_t& result) {
-  for (const string_t& s : arg_list(args, 0)) result.list->append_copy(escape_encode(s));
+builtin_done_t str_escape_encode_list(run_context_t&, const builtin_args_t& args,
+                                      builtin_result_t& result) {
+  for (const string_t& s : arg_list(args, 0)) result.list().append_copy(escape_encode(s));
+  return result.done();
 }
 
-void str_split(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t str_split(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   const string_t src = arg_string(args, 0);
   const string_t separators = arg_string(args, 1);
   bool is_separator[256] = {};
@@ -158,11 +174,12 @@ void str_split(const builtin_args_t& args, builtin_result_t& result) {
       if (i > start) {
         string_t piece;
         piece.assign_part(src, start, i - start);
-        result.list->append_copy(piece);
+        result.list().append_copy(piece);
       }
       start = i + 1;
     }
   }
+  return result.done();
 }
 
 // clang-format off

@@ -21,161 +21,157 @@ namespace {
 
 std::string std_text(const string_t& s) { return std::string(s.view()); }
 
-void sys_get_env(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_get_env(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   std::string value;
-  if (platform().get_env(std_text(arg_string(args, 0)), value)) {
-    *result.text = value.c_str();
-  } else {
-    result.text->clear();
-  }
+  if (platform().get_env(std_text(arg_string(args, 0)), value)) return result.set(value.c_str());
+  return result.set_empty();
 }
 
-void sys_remove(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_remove(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   int error = platform().remove_file(std_text(name));
   if (error == 0) {
-    result.text->clear();
-    return;
+    return result.set_empty();
   }
-  *result.text = "sys_remove: cannot remove '";
-  result.text->append(name);
-  result.text->append("': ");
-  result.text->append(std::strerror(error));
+  string_t& text = result.text();
+  text = "sys_remove: cannot remove '";
+  text.append(name);
+  text.append("': ");
+  text.append(std::strerror(error));
+  return result.done();
 }
 
-void sys_run(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_run(run_context_t& run, const builtin_args_t& args, builtin_result_t& result) {
   int32_t status = platform().run_shell(std_text(arg_string(args, 0)));
   char text[16];
   std::snprintf(text, sizeof text, "%d", status);
-  *result.text = text;
   // A command the user interrupted stops the run, as it does for a build command.
-  stop_if_interrupted(status);
+  stop_if_interrupted(run, status);
+  return result.set(text);
 }
 
-void sys_exists(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_exists(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error == 0) {
-    result.text->clear();
-    return;
+    return result.set_empty();
   }
-  *result.text = "sys_exists( \"";
-  result.text->append(name);
-  result.text->append("\" ): ");
-  result.text->append(std::strerror(error));
+  string_t& text = result.text();
+  text = "sys_exists( \"";
+  text.append(name);
+  text.append("\" ): ");
+  text.append(std::strerror(error));
+  return result.done();
 }
 
-void sys_get_file_size(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_get_file_size(run_context_t&, const builtin_args_t& args,
+                                 builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    result.text->clear();
     diag("sys_get_file_size: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set_empty();
   }
   char text[32];
   std::snprintf(text, sizeof text, "%" PRIu64, info.size);
-  *result.text = text;
+  return result.set(text);
 }
 
-void sys_get_file_atime(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_get_file_atime(run_context_t&, const builtin_args_t& args,
+                                  builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    result.text->clear();
     diag("sys_get_file_atime: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set_empty();
   }
-  *result.text = format_time_text(info.atime.seconds);
+  return result.set(format_time_text(info.atime.seconds));
 }
 
-void sys_get_file_ctime(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_get_file_ctime(run_context_t&, const builtin_args_t& args,
+                                  builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    result.text->clear();
     diag("sys_get_file_ctime: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set_empty();
   }
-  *result.text = format_time_text(info.ctime.seconds);
+  return result.set(format_time_text(info.ctime.seconds));
 }
 
-void sys_get_file_mtime(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_get_file_mtime(run_context_t&, const builtin_args_t& args,
+                                  builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    result.text->clear();
     diag("sys_get_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set_empty();
   }
-  *result.text = format_time_text(info.mtime.seconds);
+  return result.set(format_time_text(info.mtime.seconds));
 }
 
-void sys_change_file_mtime(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_change_file_mtime(run_context_t&, const builtin_args_t& args,
+                                     builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   const string_t mtime = arg_string(args, 1);
   int64_t seconds = 0;
   if (!read_time_text(mtime.c_str(), seconds)) {
-    *result.text = "invalid mtime";
     diag("sys_change_file_mtime: unable to parse: %s\n", mtime.c_str());
-    return;
+    return result.set("invalid mtime");
   }
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    *result.text = "unable to get file atime";
     diag("sys_change_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set("unable to get file atime");
   }
   // The access time goes back exactly as it was read, nanoseconds included.
   error = platform().set_times(std_text(name), info.atime, file_time_t{seconds, 0});
   if (error != 0) {
-    *result.text = "unable to update file mtime";
     diag("sys_change_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
-    return;
+    return result.set("unable to update file mtime");
   }
-  result.text->clear();
+  return result.set_empty();
 }
 
-void sys_get_cwd(const builtin_args_t&, builtin_result_t& result) {
+builtin_done_t sys_get_cwd(run_context_t&, const builtin_args_t&, builtin_result_t& result) {
   std::string cwd;
   int error = platform().get_cwd(cwd);
   if (error != 0) {
-    result.text->clear();
     diag("sys_get_cwd: %s\n", std::strerror(error));
-    return;
+    return result.set_empty();
   }
-  *result.text = cwd.c_str();
+  return result.set(cwd.c_str());
 }
 
-void sys_change_cwd(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_change_cwd(run_context_t&, const builtin_args_t& args,
+                              builtin_result_t& result) {
   const string_t path = arg_string(args, 0);
   int error = platform().change_cwd(std_text(path));
   if (error == 0) {
-    result.text->clear();
-    return;
+    return result.set_empty();
   }
-  *result.text = std::strerror(error);
-  diag("sys_change_cwd: %s: %s\n", path.c_str(), result.text->c_str());
+  diag("sys_change_cwd: %s: %s\n", path.c_str(), std::strerror(error));
+  return result.set(std::strerror(error));
 }
 
-void sys_file_touch(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t sys_file_touch(run_context_t&, const builtin_args_t& args,
+                              builtin_result_t& result) {
   const string_t name = arg_string(args, 0);
   file_info_t info;
   // A missing file is created; any other reason stat gives is the answer itself.
   int error = platform().stat(std_text(name), info);
   if (error == 0 || error == ENOENT) error = platform().touch(std_text(name));
   if (error == 0) {
-    result.text->clear();
-    return;
+    return result.set_empty();
   }
-  *result.text = std::strerror(error);
-  diag("sys_file_touch: %s: %s\n", name.c_str(), result.text->c_str());
+  diag("sys_file_touch: %s: %s\n", name.c_str(), std::strerror(error));
+  return result.set(std::strerror(error));
 }
 
 // clang-format off

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "builtins/builtin_test_util.h"
 #include "builtins/command_runner.h"
 #include "builtins/families.h"
-#include "builtins/builtin_test_util.h"
 #include "platform/fake_platform.h"
 
 namespace zelkc {
@@ -118,12 +118,12 @@ TEST_F(SysTest, RunReturnsStatusAsText) {
 
 TEST(CommandRunnerDeathTest, InterruptedCommandEndsTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(stop_if_interrupted(130), ::testing::ExitedWithCode(130), "");
-  EXPECT_EXIT(stop_if_interrupted(131), ::testing::ExitedWithCode(131), "");
-  stop_if_interrupted(0);
-  stop_if_interrupted(1);
-  stop_if_interrupted(143);
-  stop_if_interrupted(-1);
+  EXPECT_EXIT(stop_if_interrupted(test::current_run(), 130), ::testing::ExitedWithCode(130), "");
+  EXPECT_EXIT(stop_if_interrupted(test::current_run(), 131), ::testing::ExitedWithCode(131), "");
+  stop_if_interrupted(test::current_run(), 0);
+  stop_if_interrupted(test::current_run(), 1);
+  stop_if_interrupted(test::current_run(), 143);
+  stop_if_interrupted(test::current_run(), -1);
 }
 
 TEST(UtimeIsLaterThan, ComparesSignedSeconds) {

@@ -12,13 +12,13 @@ namespace zelkc {
 
 namespace {
 
-void utime_to_str(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t utime_to_str(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   const string_t time = arg_string(args, 0);
   int64_t seconds = 0;
-  result.text->clear();
+  result.text().clear();
   if (!read_time_text(time.c_str(), seconds)) {
     diag("utime_to_str: %s: unable to parse\n", time.c_str());
-    return;
+    return result.done();
   }
   // ctime gives no text for a year its layout cannot hold (or a time_t narrower than 64
   // bits cannot hold the value): that is reported, never a crash.
@@ -26,24 +26,27 @@ void utime_to_str(const builtin_args_t& args, builtin_result_t& result) {
   const char* text = static_cast<int64_t>(t) == seconds ? std::ctime(&t) : nullptr;
   if (text == nullptr) {
     diag("utime_to_str: %s: unable to convert\n", time.c_str());
-    return;
+    return result.done();
   }
-  *result.text = text;
-  uint32_t length = result.text->length();
-  if (length > 0 && result.text->at(length - 1) == '\n') result.text->set_at(length - 1, '\0');
+  result.text() = text;
+  uint32_t length = result.text().length();
+  if (length > 0 && result.text().at(length - 1) == '\n') result.text().set_at(length - 1, '\0');
+  return result.done();
 }
 
-void utime_is_later_than(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t utime_is_later_than(run_context_t&, const builtin_args_t& args,
+                                   builtin_result_t& result) {
   const string_t time1 = arg_string(args, 0);
   const string_t time2 = arg_string(args, 1);
   int64_t seconds1 = 0;
   int64_t seconds2 = 0;
-  result.text->clear();
+  result.text().clear();
   if (!read_time_text(time1.c_str(), seconds1) || !read_time_text(time2.c_str(), seconds2)) {
     diag("utime_is_later_than: %s, %s: unable to parse\n", time1.c_str(), time2.c_str());
-    return;
+    return result.done();
   }
-  if (seconds1 > seconds2) *result.text = "true";
+  if (seconds1 > seconds2) result.text() = "true";
+  return result.done();
 }
 
 // clang-format off

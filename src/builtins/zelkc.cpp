@@ -6,91 +6,88 @@
 #include <cstdlib>
 
 #include "builtins/families.h"
+#include "builtins/run_context.h"
 #include "engine/builtin.h"
 
 namespace zelkc {
 
 namespace {
 
-struct stores_t {
-  named_table_t<script_arg_t> args{8};
-  string_list_t cmd_line;
-  string_t main_file;
-  int32_t exit_code = 0;
-};
-
-// Built on first use, so the driver may write into it from anywhere; lives until exit.
-stores_t& stores() {
-  static stores_t s;
-  return s;
-}
-
-script_arg_t* find_arg(const char* name) { return stores().args.find_record(string_t(name)); }
-
-// The argument of that name, made with no values if it is new (a single search either way).
-script_arg_t& arg_named(const char* name) {
-  script_arg_t key;
-  key.name = name;
-  return stores().args.insert_if_absent(key);
-}
-
-void zelkc_set_exit_code(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t zelkc_set_exit_code(run_context_t& run, const builtin_args_t& args,
+                                   builtin_result_t& result) {
   string_t text = arg_string(args, 0);
   int32_t code = 0;
   if (zelkc_parse_exit_code(text.c_str(), code)) {
-    stores().exit_code = code;
-    result.text->clear();
-  } else {
-    *result.text = "zelkc_set_exit_code: cannot parse exit code from: ";
-    result.text->append(text);
+    run.zelkc.exit_code = code;
+    return result.set_empty();
   }
+  string_t& message = result.text();
+  message = "zelkc_set_exit_code: cannot parse exit code from: ";
+  message.append(text);
+  return result.done();
 }
 
-void zelkc_query_cmd_line_args(const builtin_args_t&, builtin_result_t& result) {
-  result.list->append_all(stores().cmd_line);
+builtin_done_t zelkc_query_cmd_line_args(run_context_t& run, const builtin_args_t&,
+                                         builtin_result_t& result) {
+  result.list().append_all(run.zelkc.cmd_line);
+  return result.done();
 }
 
-void zelkc_query_main_file(const builtin_args_t&, builtin_result_t& result) {
-  *result.text = stores().main_file;
+builtin_done_t zelkc_query_main_file(run_context_t& run, const builtin_args_t&,
+                                     builtin_result_t& result) {
+  return result.set(run.zelkc.main_file);
 }
 
-void zelkc_arg(const builtin_args_t& args, builtin_result_t& result) {
-  result.text->clear();
-  if (const script_arg_t* a = find_arg(arg_string(args, 0).c_str())) {
-    for (const string_t& v : a->values) result.text->append(v);
+builtin_done_t zelkc_arg(run_context_t& run, const builtin_args_t& args, builtin_result_t& result) {
+  string_t& text = result.text();
+  text.clear();
+  if (const script_arg_t* a = run.zelkc.find_arg(arg_string(args, 0).c_str())) {
+    for (const string_t& v : a->values) text.append(v);
   }
+  return result.done();
 }
 
-void zelkc_arg_as_array(const builtin_args_t& args, builtin_result_t& result) {
-  if (const script_arg_t* a = find_arg(arg_string(args, 0).c_str())) {
-    result.list->append_all(a->values);
+builtin_done_t zelkc_arg_as_array(run_context_t& run, const builtin_args_t& args,
+                                  builtin_result_t& result) {
+  if (const script_arg_t* a = run.zelkc.find_arg(arg_string(args, 0).c_str())) {
+    result.list().append_all(a->values);
   }
+  return result.done();
 }
 
-void zelkc_arg_names(const builtin_args_t&, builtin_result_t& result) {
-  const named_table_t<script_arg_t>& args = stores().args;
-  for (uint32_t i = 0; i < args.count(); ++i) result.list->append_copy(args.at(i).name);
+builtin_done_t zelkc_arg_names(run_context_t& run, const builtin_args_t&,
+                               builtin_result_t& result) {
+  const named_table_t<script_arg_t>& args = run.zelkc.args;
+  for (uint32_t i = 0; i < args.count(); ++i) result.list().append_copy(args.at(i).name);
+  return result.done();
 }
 
 }  // namespace
 
-void zelkc_set_arg(const char* name, const char* value) {
+const script_arg_t* zelkc_stores_t::find_arg(const char* name) const {
+  return args.find_record(string_t(name));
+}
+
+// The argument of that name, made with no values if it is new (a single search either way).
+script_arg_t& zelkc_stores_t::arg_named(const char* name) {
+  script_arg_t key;
+  key.name = name;
+  return args.insert_if_absent(key);
+}
+
+void zelkc_stores_t::set_arg(const char* name, const char* value) {
   script_arg_t& a = arg_named(name);
   a.values.clear();
   a.values.append_copy(value);
 }
 
-void zelkc_append_arg(const char* name, const char* value) {
+void zelkc_stores_t::append_arg(const char* name, const char* value) {
   arg_named(name).values.append_copy(value);
 }
 
-void zelkc_record_cmd_line_word(const char* text) {
-  if (text[0] != '\0') stores().cmd_line.append_copy(text);
+void zelkc_stores_t::record_cmd_line_word(const char* text) {
+  if (text[0] != '\0') cmd_line.append_copy(text);
 }
-
-void zelkc_set_main_file(const char* name) { stores().main_file = name; }
-
-int32_t zelkc_exit_code() { return stores().exit_code; }
 
 bool zelkc_parse_exit_code(const char* text, int32_t& out) {
   char* end = nullptr;
@@ -99,14 +96,6 @@ bool zelkc_parse_exit_code(const char* text, int32_t& out) {
   if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
   out = static_cast<int32_t>(value);
   return true;
-}
-
-void zelkc_clear_stores() {
-  stores_t& s = stores();
-  s.args.clear();
-  s.cmd_line.clear();
-  s.main_file.clear();
-  s.exit_code = 0;
 }
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "builtins/families.h"
 #include "builtins/builtin_test_util.h"
+#include "builtins/families.h"
 #include "engine/builtin.h"
 
 namespace zelkc {
@@ -27,8 +27,7 @@ test::outcome_t call_t(const char* name, std::vector<const char*> args = {}) {
 
 class ZelkcStores : public ::testing::Test {
  protected:
-  void SetUp() override { zelkc_clear_stores(); }
-  void TearDown() override { zelkc_clear_stores(); }
+  static zelkc_stores_t& stores() { return test::current_run().zelkc; }
 };
 
 TEST_F(ZelkcStores, SetAndAppendTakeEffectInOrder) {
@@ -54,12 +53,12 @@ TEST_F(ZelkcStores, SetAndAppendTakeEffectInOrder) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.label);
-    zelkc_clear_stores();
+    test::fresh_run();
     for (const op_t& op : c.ops) {
       if (op.append) {
-        zelkc_append_arg(op.name, op.value);
+        stores().append_arg(op.name, op.value);
       } else {
-        zelkc_set_arg(op.name, op.value);
+        stores().set_arg(op.name, op.value);
       }
     }
     EXPECT_STREQ(call_t("zelkc_arg", {"mode"}).text.c_str(), c.joined);
@@ -69,17 +68,17 @@ TEST_F(ZelkcStores, SetAndAppendTakeEffectInOrder) {
 }
 
 TEST_F(ZelkcStores, NamesComeInByteOrder) {
-  zelkc_set_arg("zz", "1");
-  zelkc_set_arg("aa", "2");
-  zelkc_append_arg("B", "3");
+  stores().set_arg("zz", "1");
+  stores().set_arg("aa", "2");
+  stores().append_arg("B", "3");
   EXPECT_EQ((call_t("zelkc_arg_names").list), (std::vector<std::string>{"B", "aa", "zz"}));
 }
 
 TEST_F(ZelkcStores, MissingArgumentIsEmpty) {
-  zelkc_set_arg("present", "1");
+  stores().set_arg("present", "1");
   EXPECT_STREQ(call_t("zelkc_arg", {"absent"}).text.c_str(), "");
   EXPECT_TRUE(call_t("zelkc_arg_as_array", {"absent"}).list.empty());
-  zelkc_clear_stores();
+  test::fresh_run();
   EXPECT_TRUE(call_t("zelkc_arg_names").list.empty());
 }
 
@@ -104,29 +103,29 @@ TEST_F(ZelkcStores, SetExitCodeReadsLikeStrtol) {
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.text);
-    zelkc_clear_stores();
+    test::fresh_run();
     test::outcome_t before = call_t("zelkc_set_exit_code", {"41"});
     ASSERT_STREQ(before.text.c_str(), "");
     test::outcome_t call = call_t("zelkc_set_exit_code", {c.text});
     if (c.parses) {
       EXPECT_STREQ(call.text.c_str(), "");
-      EXPECT_EQ(zelkc_exit_code(), c.code);
+      EXPECT_EQ(stores().exit_code, c.code);
     } else {
       EXPECT_EQ(std::string(call.text.c_str()),
                 std::string("zelkc_set_exit_code: cannot parse exit code from: ") + c.text);
-      EXPECT_EQ(zelkc_exit_code(), 41);
+      EXPECT_EQ(stores().exit_code, 41);
     }
   }
 }
 
 TEST_F(ZelkcStores, CommandLineAndMainFileAreReadBack) {
-  zelkc_record_cmd_line_word("-u B");
-  zelkc_record_cmd_line_word("");
-  zelkc_record_cmd_line_word("@r.rsp");
+  stores().record_cmd_line_word("-u B");
+  stores().record_cmd_line_word("");
+  stores().record_cmd_line_word("@r.rsp");
   EXPECT_EQ((call_t("zelkc_query_cmd_line_args").list),
             (std::vector<std::string>{"-u B", "@r.rsp"}));
   EXPECT_STREQ(call_t("zelkc_query_main_file").text.c_str(), "");
-  zelkc_set_main_file("default.4zk");
+  stores().main_file = "default.4zk";
   EXPECT_STREQ(call_t("zelkc_query_main_file").text.c_str(), "default.4zk");
 }
 

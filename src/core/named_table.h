@@ -33,6 +33,10 @@ class named_table_t {
     uint32_t i = find(name);
     return i == items_.count() ? nullptr : items_.slot(i);
   }
+  const Record* find_record(const string_t& name) const {
+    uint32_t i = find(name);
+    return i == items_.count() ? nullptr : items_.at(i);
+  }
   // A record of that name already there stays unchanged. Returns the record of that name.
   Record& insert_if_absent(const Record& key) {
     bool found = false;

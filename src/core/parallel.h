@@ -6,24 +6,32 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace zelkc {
 
-// Threads worth adding to a calling thread that mostly waits for them, on a machine with that
-// many processors: one per processor, at most seven (beyond that the file system's own locks
-// take the gain); none on one processor.
-inline unsigned helper_thread_count(unsigned processors) {
-  return processors <= 1 ? 0 : std::min(processors, 7u);
+// What this process may take of the machine: the processors it may run on, and how many
+// helper threads its resource limits leave room for (a helper reserves a stack and a malloc
+// arena of its own, and holds a descriptor while it reads). Filled by the platform layer.
+struct machine_share_t {
+  unsigned processors = 1;
+  unsigned helper_room = 0xFFFFFFFFu;
+};
+
+// Threads worth adding to a calling thread that mostly waits for them: one per processor, at
+// most seven (beyond that the file system's own locks take the gain); none on one processor;
+// never more than the limits leave room for, since helpers must never make a run fail that
+// would succeed without them.
+inline unsigned helper_thread_count(machine_share_t share) {
+  unsigned wanted = share.processors <= 1 ? 0 : std::min(share.processors, 7u);
+  return std::min(wanted, share.helper_room);
 }
 
 // The same for a calling thread that does its share of the work: one helper fewer.
-inline unsigned sharing_helper_count(unsigned processors) {
-  unsigned helpers = helper_thread_count(processors);
+inline unsigned sharing_helper_count(machine_share_t share) {
+  unsigned helpers = helper_thread_count(share);
   return helpers == 0 ? 0 : helpers - 1;
 }
 
@@ -43,24 +51,15 @@ void start_threads(std::vector<std::thread>& threads, unsigned count, const F& f
 
 // Calls f(i) for every i below n, on the calling thread and up to helpers more, and returns
 // when every call has returned. The indices are handed out in ascending blocks of block (a
-// block is worth a thread's start: make it larger the cheaper one call is). When a call
-// throws, the others still running finish, no new ones start, and the first exception is
-// thrown again here.
+// block is worth a thread's start: make it larger the cheaper one call is). f must not throw:
+// running out of memory ends the process (core/alloc.h), on whatever thread it happens.
 template <typename F>
 void parallel_for(size_t n, unsigned helpers, const F& f, size_t block = 64) {
   if (block == 0) block = 1;
   std::atomic<size_t> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  auto work = [&, block] {
-    try {
-      for (size_t start; (start = next.fetch_add(block)) < n;) {
-        for (size_t i = start, end = std::min(n, start + block); i < end; ++i) f(i);
-      }
-    } catch (...) {
-      next.store(n);
-      std::lock_guard<std::mutex> lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
+  auto work = [&, block]() noexcept {
+    for (size_t start; (start = next.fetch_add(block)) < n;) {
+      for (size_t i = start, end = std::min(n, start + block); i < end; ++i) f(i);
     }
   };
   // No more threads than blocks beyond the caller's first.
@@ -71,7 +70,6 @@ void parallel_for(size_t n, unsigned helpers, const F& f, size_t block = 64) {
                 work);
   work();
   for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace zelkc

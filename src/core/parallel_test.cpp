@@ -1,12 +1,11 @@
-// Tests of parallel_for: every index is visited exactly once, whatever the count and the
-// number of helpers, at the edges of its blocks too.
+// Tests of parallel_for (every index is visited exactly once, whatever the count and the number
+// of helpers, at the edges of its blocks too) and of the helper counts.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
-#include <stdexcept>
 
 namespace zelkc {
 namespace {
@@ -23,16 +22,17 @@ TEST(ParallelFor, VisitsEveryIndexOnce) {
   }
 }
 
-TEST(ParallelFor, AThrowingCallEndsTheLoopAndIsThrownAgain) {
-  for (unsigned helpers : {0u, 3u}) {
-    std::atomic<int> calls{0};
-    EXPECT_THROW(parallel_for(100000, helpers,
-                              [&calls](size_t i) {
-                                calls.fetch_add(1);
-                                if (i == 700) throw std::runtime_error("stop");
-                              }),
-                 std::runtime_error);
-    EXPECT_LT(calls.load(), 100000) << helpers;
+TEST(HelperThreads, FollowProcessorsAndStayWithinTheLimits) {
+  struct case_t {
+    unsigned processors, room, waiting, sharing;
+  } cases[] = {
+      {1, 0xFFFFFFFFu, 0, 0}, {2, 0xFFFFFFFFu, 2, 1}, {15, 0xFFFFFFFFu, 7, 6},
+      {15, 3, 3, 2},          {15, 0, 0, 0},          {4, 1, 1, 0},
+  };
+  for (const case_t& c : cases) {
+    machine_share_t share{c.processors, c.room};
+    EXPECT_EQ(helper_thread_count(share), c.waiting) << c.processors << " " << c.room;
+    EXPECT_EQ(sharing_helper_count(share), c.sharing) << c.processors << " " << c.room;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "builtins/zelkc.h"
 #include "core/diag.h"
 #include "driver/help_screen.h"
 #include "driver/option.h"
@@ -23,16 +22,18 @@ constexpr const char* label_initial = "<ZELK4 initialization>";
 constexpr const char* label_env = "<ZELK4 environment variable>";
 constexpr const char* label_cmd_line = "<ZELK4 command-line arguments>";
 
-class set_arg_option_t : public pair_option_t {
+// -a and -aa keep their order across every source, so they share one list.
+class script_arg_option_t : public pair_option_t {
  public:
-  set_arg_option_t() : pair_option_t("-a") {}
-  void apply(const char* name, const char* value) override { zelkc_set_arg(name, value); }
-};
+  script_arg_option_t(const char* name, bool append, script_inputs_t& inputs)
+      : pair_option_t(name), append_(append), inputs_(inputs) {}
+  void apply(const char* name, const char* value) override {
+    inputs_.args.push_back({append_, string_t(name), string_t(value)});
+  }
 
-class append_arg_option_t : public pair_option_t {
- public:
-  append_arg_option_t() : pair_option_t("-aa") {}
-  void apply(const char* name, const char* value) override { zelkc_append_arg(name, value); }
+ private:
+  bool append_;
+  script_inputs_t& inputs_;
 };
 
 // The -u, -d and -i values of one source.
@@ -86,8 +87,10 @@ bool apply_environment(pp_symbol_table_t& symbols) {
 }
 
 struct pair_options_t {
-  set_arg_option_t set;
-  append_arg_option_t append;
+  explicit pair_options_t(script_inputs_t& inputs)
+      : set("-a", false, inputs), append("-aa", true, inputs) {}
+  script_arg_option_t set;
+  script_arg_option_t append;
 };
 
 // The options the command line and every response file take, in their order; the command line
@@ -122,7 +125,8 @@ int32_t run(int argc, const char* const* argv) {
   }
 
   symbol_options_t own;
-  pair_options_t pairs;
+  script_inputs_t inputs;
+  pair_options_t pairs(inputs);
   response_option_t responses;
   option_set_t set;
   register_common_options(set, own, shared, pairs);
@@ -141,11 +145,9 @@ int32_t run(int argc, const char* const* argv) {
     diag("error in ZELK4 command-line arguments\n");
     return status_cmd_line_error;
   }
-  string_list_t recorded;
   collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
-                            shared.compile_only.is_present(), recorded);
-  for (const string_t& word : recorded) zelkc_record_cmd_line_word(word.c_str());
-  return run_step(shared, symbols);
+                            shared.compile_only.is_present(), inputs.recorded_cmd_line);
+  return run_step(shared, symbols, inputs);
 }
 
 }  // namespace
@@ -156,12 +158,12 @@ int process_status(int32_t code) {
 }
 
 int32_t driver_main(int argc, const char* const* argv) {
-  if (asks_for_help(argc, argv) || (argc <= 1 && !platform().is_readable_file(default_input_file))) {
+  if (asks_for_help(argc, argv) ||
+      (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
     return status_help;
   }
-  int32_t status = run(argc, argv);
-  return status != 0 ? status : zelkc_exit_code();
+  return run(argc, argv);
 }
 
 }  // namespace zelkc

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "builtins/families.h"
-#include "builtins/zelkc.h"
+#include "builtins/run_context.h"
 #include "core/diag.h"
 #include "driver/driver.h"
 #include "engine/builtin_registry.h"
@@ -40,10 +40,21 @@ bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symb
 
 }  // namespace
 
-int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols) {
-  // Declared first so that it is destroyed last, after the text and the program tree, on
+int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
+                 const script_inputs_t& inputs) {
+  // Declared first so that they are destroyed last, after the text and the program tree, on
   // every return below.
-  builtin_registry_t registry(all_builtin_families(), all_reset_hooks());
+  run_context_t run;
+  for (const script_inputs_t::arg_t& arg : inputs.args) {
+    if (arg.append) {
+      run.zelkc.append_arg(arg.name.c_str(), arg.value.c_str());
+    } else {
+      run.zelkc.set_arg(arg.name.c_str(), arg.value.c_str());
+    }
+  }
+  for (const string_t& word : inputs.recorded_cmd_line)
+    run.zelkc.record_cmd_line_word(word.c_str());
+  builtin_registry_t registry(all_builtin_families(), &run);
 
   if (options.api.is_present()) {
     registry.print_api(stdout);
@@ -51,7 +62,7 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols) {
   }
   string_t input;
   if (!choose_input(options, symbols, input)) return status_cmd_line_error;
-  zelkc_set_main_file(input.c_str());
+  run.zelkc.main_file = input;
 
   pp_text_t text;
   if (preprocess_main_file(input.c_str(), symbols, text) != 0) return status_preprocess_failed;
@@ -59,7 +70,8 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols) {
     dump_pp_text(text, stdout);
     return 0;
   }
-  return compile_and_run(text, registry, options.compile_only.is_present());
+  int32_t status = compile_and_run(text, registry, options.compile_only.is_present());
+  return status != 0 ? status : run.zelkc.exit_code;
 }
 
 }  // namespace zelkc

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "core/string.h"
+#include "core/string_list.h"
 #include "driver/option.h"
 #include "preprocessor/pp_symbol_table.h"
 
@@ -18,8 +21,22 @@ struct driver_options_t {
   flag_option_t compile_only{"-c"};
 };
 
-// 0, or the status of the stage that failed (2 no input, 3 preprocessing, 4 compile).
-// The registry is torn down, and its reset hooks run, on every way out.
-[[nodiscard]] int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols);
+// What the options say to the script itself: its arguments (-a sets, -aa appends, in the order
+// given) and the recorded command line.
+struct script_inputs_t {
+  struct arg_t {
+    bool append;
+    string_t name;
+    string_t value;
+  };
+  std::vector<arg_t> args;
+  string_list_t recorded_cmd_line;
+};
+
+// The status of the stage that failed (2 no input, 3 preprocessing, 4 compile), else the
+// script's exit code. The run's state (run_context_t) lives exactly as long as this call: it is
+// torn down, output files closed first, on every way out.
+[[nodiscard]] int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
+                               const script_inputs_t& inputs);
 
 }  // namespace zelkc

@@ -18,19 +18,64 @@ constexpr int32_t type_string_list = 3;
 
 using builtin_args_t = ptr_vec_t<expr_node_t>;
 
-// Where a handler delivers its result: text for return type string, list for string[].
-// The text still holds the previous evaluation's value, so a handler assigns it on every
-// path; the list has been emptied by the call node before the call. pool, when set, holds
-// the previous evaluation's strings for append_copy(text, length, *pool).
-struct builtin_result_t {
-  string_t* text = nullptr;
-  string_list_t* list = nullptr;
-  string_pool_t* pool = nullptr;
+// The state of the run that handlers work on. Defined by the built-in families
+// (builtins/run_context.h); the engine only hands it on.
+struct run_context_t;
+
+// Proof that a handler delivered its result: only builtin_result_t makes one, when the result
+// is assigned, so a handler that forgets to assign its result on some path does not compile.
+class builtin_done_t {
+  friend class builtin_result_t;
+  builtin_done_t() = default;
 };
 
-// Called with the call's arguments, already evaluated left to right; the overload choice
-// guarantees their kinds match the parameters.
-using builtin_handler_t = void (*)(const builtin_args_t& args, builtin_result_t& result);
+// Where a handler delivers its result: text for return type string, list for string[].
+// The text still holds the previous evaluation's value, so a handler assigns it on every
+// path; the list has been emptied by the call node before the call. The pool, when there is
+// one, holds the previous evaluation's strings for append_copy(text, length, *pool).
+class builtin_result_t {
+ public:
+  static builtin_result_t for_text(string_t& text) {
+    return builtin_result_t(&text, nullptr, nullptr);
+  }
+  static builtin_result_t for_list(string_list_t& list, string_pool_t* pool = nullptr) {
+    return builtin_result_t(nullptr, &list, pool);
+  }
+
+  // String results.
+  builtin_done_t set(const string_t& value) {
+    *text_ = value;
+    return {};
+  }
+  builtin_done_t set(const char* value) {
+    text_->assign(value);
+    return {};
+  }
+  builtin_done_t set_empty() {
+    text_->clear();
+    return {};
+  }
+  // The text, for a handler that builds its result in place (the buffer is reused); it still
+  // holds the previous value until the handler writes it. Then done().
+  string_t& text() { return *text_; }
+  builtin_done_t done() { return {}; }
+
+  // List results: fill list() (emptied before the call), then done().
+  string_list_t& list() { return *list_; }
+  string_pool_t* pool() { return pool_; }
+
+ private:
+  builtin_result_t(string_t* text, string_list_t* list, string_pool_t* pool)
+      : text_(text), list_(list), pool_(pool) {}
+  string_t* text_;
+  string_list_t* list_;
+  string_pool_t* pool_;
+};
+
+// Called with the run's state and the call's arguments, already evaluated left to right; the
+// overload choice guarantees their kinds match the parameters.
+using builtin_handler_t = builtin_done_t (*)(run_context_t& run, const builtin_args_t& args,
+                                             builtin_result_t& result);
 
 struct builtin_param_t {
   const char* name;         // null in the entry that ends a parameter array
@@ -45,9 +90,6 @@ struct builtin_func_t {
   const builtin_param_t* params;  // ended by an entry with a null name; never null
   const char* description;
 };
-
-// Run when the registry is torn down.
-using reset_hook_t = void (*)();
 
 // Argument readers for handlers.
 inline string_t arg_string(const builtin_args_t& args, uint32_t index) {

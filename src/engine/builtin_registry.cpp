@@ -30,9 +30,8 @@ bool matches(const builtin_func_t& func, const builtin_args_t& args) {
 }  // namespace
 
 builtin_registry_t::builtin_registry_t(std::span<const std::span<const builtin_func_t>> families,
-                                       std::span<const reset_hook_t> reset_hooks,
-                                       uint32_t expected_count)
-    : funcs_(128), reset_hooks_(reset_hooks) {
+                                       run_context_t* run, uint32_t expected_count)
+    : funcs_(128), run_(run) {
   for (const auto& family : families) {
     for (const builtin_func_t& func : family) {
       // Upper bound: equal names go after those already present, keeping table order.
@@ -53,10 +52,6 @@ builtin_registry_t::builtin_registry_t(std::span<const std::span<const builtin_f
          expected_count);
     std::abort();
   }
-}
-
-builtin_registry_t::~builtin_registry_t() {
-  for (reset_hook_t hook : reset_hooks_) hook();
 }
 
 uint32_t builtin_registry_t::find_first(const char* name) const {

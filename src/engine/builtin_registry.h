@@ -1,6 +1,6 @@
 // builtin_registry_t: the built-in overloads of one run sorted by name, overload resolution
 // with its failure report, the signature format and the -api listing. Fed the families'
-// record tables and the reset hooks as data by the driver.
+// record tables as data by the driver, with the run's state that call nodes hand to handlers.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +22,15 @@ class builtin_registry_t {
   // Inserts every record of every family, in order; overloads of one name keep the order
   // in which they were given. A total other than expected_count is a build fault: it is
   // reported and the process aborts (tests of the registry pass their own table's size).
-  builtin_registry_t(std::span<const std::span<const builtin_func_t>> families,
-                     std::span<const reset_hook_t> reset_hooks,
+  // run is not owned and outlives every tree built over the registry; it may be null where no
+  // handler is ever called (-api, compile only).
+  builtin_registry_t(std::span<const std::span<const builtin_func_t>> families, run_context_t* run,
                      uint32_t expected_count = builtin_count);
-  // Tear down: runs the reset hooks in order.
-  ~builtin_registry_t();
   builtin_registry_t(const builtin_registry_t&) = delete;
   builtin_registry_t& operator=(const builtin_registry_t&) = delete;
 
   uint32_t count() const { return funcs_.count(); }
+  run_context_t* run() const { return run_; }
   // Index of the first overload of that name, or not_found.
   uint32_t find_first(const char* name) const;
   // The next overload of the same name, or not_found.
@@ -47,7 +47,7 @@ class builtin_registry_t {
 
  private:
   ptr_vec_t<const builtin_func_t> funcs_;
-  std::span<const reset_hook_t> reset_hooks_;
+  run_context_t* run_;
 };
 
 }  // namespace zelkc

@@ -1,5 +1,5 @@
 // Tests of the built-in registry: sorted order, look-up, overload resolution and its report,
-// the signature format, the API listing and the reset hooks, over a small table of records.
+// the signature format and the API listing, over a small table of records.
 #include "engine/builtin_registry.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,15 @@
 #include "engine/expr_nodes.h"
 
 namespace zelkc {
+
+// The registry only hands the run on.
+struct run_context_t {};
+
 namespace {
 
-void no_op(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t no_op(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   (void)args;
-  if (result.text != nullptr) result.text->clear();
+  return result.done();
 }
 
 constexpr builtin_param_t p_none[] = {{nullptr, 0, nullptr}};
@@ -36,11 +40,6 @@ constexpr builtin_func_t family_b[] = {
     {"aa_first", no_op, type_string, p_s, "the first one"},
 };
 const std::span<const builtin_func_t> families[] = {family_a, family_b};
-
-std::string hook_log;
-void hook_one() { hook_log += "one;"; }
-void hook_two() { hook_log += "two;"; }
-const reset_hook_t hooks[] = {hook_one, hook_two};
 
 std::string capture_stream(void (*write)(const builtin_registry_t&, FILE*),
                            const builtin_registry_t& r) {
@@ -157,10 +156,10 @@ TEST(BuiltinRegistry, PrintsTheApiListing) {
             "string\nzz_last();\n\tthe last one\n");
 }
 
-TEST(BuiltinRegistry, TearDownRunsTheResetHooksInOrder) {
-  hook_log.clear();
-  { builtin_registry_t r(families, hooks, 5); }
-  EXPECT_EQ(hook_log, "one;two;");
+TEST(BuiltinRegistry, HandsOnTheRunItWasGiven) {
+  run_context_t run;
+  builtin_registry_t r(families, &run, 5);
+  EXPECT_EQ(r.run(), &run);
 }
 
 TEST(BuiltinRegistryDeathTest, RefusesAnIncompleteTable) {

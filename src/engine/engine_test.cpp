@@ -12,29 +12,34 @@
 #include "engine/statements.h"
 
 namespace zelkc {
+
+// The engine only hands the run on; the handlers of these tests need nothing in it.
+struct run_context_t {};
+
 namespace {
 
 std::string call_log;
 
 // log(s): records s and returns it.
-void log_handler(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t log_handler(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   string_t s = arg_string(args, 0);
   call_log += s.c_str();
   call_log += ";";
-  result.text->assign(s);
+  return result.set(s);
 }
 
 // items(): a list holding an empty string, as built-ins may return.
-void items_handler(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t items_handler(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   (void)args;
-  result.list->append_copy("a");
-  result.list->append_copy("");
-  result.list->append_copy("b");
+  result.list().append_copy("a");
+  result.list().append_copy("");
+  result.list().append_copy("b");
+  return result.done();
 }
 
 // join(l): the items of l read in place, each followed by ';', then "|", then the same from a
 // copy; both halves must agree.
-void join_handler(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t join_handler(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   string_t out;
   arg_list_view_t view(args, 0);
   for (const string_t& s : view.list()) {
@@ -46,7 +51,7 @@ void join_handler(const builtin_args_t& args, builtin_result_t& result) {
     out.append(s);
     out.append(';');
   }
-  result.text->assign(out);
+  return result.set(out);
 }
 
 constexpr builtin_param_t one_string[] = {{"s", type_string, nullptr}, {nullptr, 0, nullptr}};
@@ -63,7 +68,8 @@ class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override { call_log.clear(); }
 
-  builtin_registry_t registry_{test_families, {}, 3};
+  run_context_t run_;
+  builtin_registry_t registry_{test_families, &run_, 3};
   scope_t outer_{nullptr};
 
   static expr_ptr_t str(const char* s) { return std::make_unique<string_node_t>(string_t(s)); }

@@ -38,19 +38,16 @@ void array_literal_node_t::evaluate() {
 }
 
 void string_result_t::call(const builtin_args_t& args) {
-  builtin_result_t r;
-  r.text = &result_;
-  func_.handler(args, r);
+  builtin_result_t r = builtin_result_t::for_text(result_);
+  (void)func_.handler(*run_, args, r);
 }
 
 void list_result_t::call(const builtin_args_t& args) {
   // A call in a loop mostly returns lists of much the same shape: handlers that know it fill
   // the list from the last call's strings.
   result_.move_items_to(previous_);
-  builtin_result_t r;
-  r.list = &result_;
-  r.pool = &previous_;
-  func_.handler(args, r);
+  builtin_result_t r = builtin_result_t::for_list(result_, &previous_);
+  (void)func_.handler(*run_, args, r);
   previous_.clear();
 }
 
@@ -76,9 +73,9 @@ bool call_node_t::resolve(const char* file, unsigned line) {
 void call_node_t::set_overload(const builtin_func_t& func) {
   overload_ = &func;
   if (func.return_type == type_string) {
-    result_ = std::make_unique<string_result_t>(func);
+    result_ = std::make_unique<string_result_t>(func, registry_.run());
   } else {
-    result_ = std::make_unique<list_result_t>(func);
+    result_ = std::make_unique<list_result_t>(func, registry_.run());
   }
 }
 

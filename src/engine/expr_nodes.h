@@ -108,7 +108,7 @@ class call_result_t {
 // Return type string: the text keeps the previous call's value until the handler sets it.
 class string_result_t : public call_result_t {
  public:
-  explicit string_result_t(const builtin_func_t& func) : func_(func) {}
+  string_result_t(const builtin_func_t& func, run_context_t* run) : func_(func), run_(run) {}
   void call(const builtin_args_t& args) override;
   bool is_scalar() const override { return true; }
   bool is_empty() const override { return result_.empty(); }
@@ -116,13 +116,14 @@ class string_result_t : public call_result_t {
 
  private:
   const builtin_func_t& func_;
+  run_context_t* run_;
   string_t result_;
 };
 
 // Return type string[]: the list is cleared before every call.
 class list_result_t : public call_result_t {
  public:
-  explicit list_result_t(const builtin_func_t& func) : func_(func) {}
+  list_result_t(const builtin_func_t& func, run_context_t* run) : func_(func), run_(run) {}
   void call(const builtin_args_t& args) override;
   bool is_array() const override { return true; }
   bool is_empty() const override { return result_.empty(); }
@@ -131,6 +132,7 @@ class list_result_t : public call_result_t {
 
  private:
   const builtin_func_t& func_;
+  run_context_t* run_;
   string_list_t result_;
   string_pool_t previous_;  // empty between calls
 };

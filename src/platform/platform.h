@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
+
 namespace zelkc {
 
 #if defined(_WIN32)
@@ -64,8 +66,8 @@ class platform_t {
   // is false (too large, not a regular file, a failed read) contents is empty and the caller
   // reads the file its own way; info is then what stat(path) would answer at that moment.
   // The open never waits: a FIFO without a writer opens at once (and is not read whole).
-  virtual int read_file(const std::string& path, uint64_t limit, std::string& contents,
-                        bool& whole, file_info_t& info) = 0;
+  virtual int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
+                        file_info_t& info) = 0;
   // 0 or errno; out holds the whole directory, whatever its length.
   virtual int get_cwd(std::string& out) = 0;
   virtual int change_cwd(const std::string& path) = 0;
@@ -93,6 +95,10 @@ void fs_changed();
 
 // The number of processors this process may run on (at least 1).
 unsigned processor_count();
+
+// The processors, and the helper threads the process's limits on address space, data and open
+// descriptors leave room for.
+machine_share_t machine_share();
 
 // Installs a platform for the lifetime of the object, then puts the previous one back.
 class scoped_platform_override_t {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -268,6 +269,32 @@ unsigned processor_count() {
   }
   long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+machine_share_t machine_share() {
+  machine_share_t share;
+  share.processors = processor_count();
+  // A helper reserves a stack (RLIMIT_STACK, 8 MiB by default) and, on its first allocation, a
+  // malloc arena of up to 64 MiB of address space. Helpers may take a quarter of a limited
+  // address space or data segment, so that the run itself keeps the rest.
+  constexpr uint64_t per_helper = uint64_t{72} << 20;
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit {};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      uint64_t room = static_cast<uint64_t>(limit.rlim_cur) / 4 / per_helper;
+      share.helper_room = std::min<unsigned>(share.helper_room,
+                                             static_cast<unsigned>(std::min<uint64_t>(room, 1024)));
+    }
+  }
+  // Each helper holds one descriptor at a time; the standard streams, a file the walk reads,
+  // output files and a command's pipes need theirs.
+  struct rlimit files {};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    uint64_t room = files.rlim_cur > 16 ? (files.rlim_cur - 16) / 2 : 0;
+    share.helper_room = std::min<unsigned>(share.helper_room,
+                                           static_cast<unsigned>(std::min<uint64_t>(room, 1024)));
+  }
+  return share;
 }
 
 void fs_changed() { ++generation; }

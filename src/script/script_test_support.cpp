@@ -10,6 +10,9 @@
 
 namespace zelkc {
 
+// The engine only hands the run on; the handlers of these tests need nothing in it.
+struct run_context_t {};
+
 std::unique_ptr<pp_text_t> make_text(std::initializer_list<text_block_t> blocks) {
   auto text = std::make_unique<pp_text_t>();
   for (const text_block_t& b : blocks) {
@@ -34,44 +37,48 @@ void append_list(const string_list_t& items) {
   printed += ']';
 }
 
-void show(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t show(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   printed += arg_string(args, 0).c_str();
   printed += '\n';
-  result.text->clear();
+  return result.set_empty();
 }
 
-void show_list(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t show_list(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   append_list(arg_list(args, 0));
   printed += '\n';
-  result.text->clear();
+  return result.set_empty();
 }
 
-void say(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t say(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   string_t s = arg_string(args, 0);
   printed += s.c_str();
   printed += ';';
-  result.text->assign(s);
+  return result.set(s);
 }
 
-void say_list(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t say_list(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   string_list_t l = arg_list(args, 0);
   append_list(l);
   printed += ';';
-  result.list->append_all(l);
+  result.list().append_all(l);
+  return result.done();
 }
 
-void pieces(const builtin_args_t& args, builtin_result_t& result) {
+builtin_done_t pieces(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   std::string s = arg_string(args, 0).c_str();
   size_t start = 0;
   for (;;) {
     size_t comma = s.find(',', start);
-    result.list->append_copy(s.substr(start, comma - start).c_str());
+    result.list().append_copy(s.substr(start, comma - start).c_str());
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
+  return result.done();
 }
 
-void hush(const builtin_args_t&, builtin_result_t& result) { result.text->clear(); }
+builtin_done_t hush(run_context_t&, const builtin_args_t&, builtin_result_t& result) {
+  return result.set_empty();
+}
 
 constexpr builtin_param_t one_string[] = {{"s", type_string, nullptr}, {nullptr, 0, nullptr}};
 constexpr builtin_param_t one_list[] = {{"l", type_string_list, nullptr}, {nullptr, 0, nullptr}};
@@ -95,7 +102,8 @@ snippet_result_t run_snippet(std::string_view script, bool compile_only) {
   snippet_result_t r;
   {
     scoped_diag_capture_t capture;
-    builtin_registry_t registry(families, {}, static_cast<uint32_t>(std::size(test_functions)));
+    run_context_t run;
+    builtin_registry_t registry(families, &run, static_cast<uint32_t>(std::size(test_functions)));
     r.status = compile_and_run(*text, registry, compile_only);
     r.err = capture.text();
   }

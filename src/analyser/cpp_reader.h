@@ -1,6 +1,6 @@
 // The include analyser's scanner: cpp_reader_t (block-buffered input with one character of
 // push-back) and the scan of one file for #include lines. Resolving the names found is the
-// caller's (cpp_deps.cpp); no exception leaves this unit.
+// caller's (cpp_analyser.cpp); no exception leaves this unit.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,10 @@ void cpp_report_cannot_open(const char* path, int error);
 // platform(), a larger one (or one that cannot be read whole) block by block.
 [[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
 constexpr uint64_t whole_read_limit = 1u << 20;
+
+// The same scan without the message: 0, or the errno of the failure to open or read. On 0,
+// info is what a stat of the name answered when it was opened. Callable from several threads.
+[[nodiscard]] int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info);
 
 // The same scan over a file's bytes already read.
 void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink);

@@ -1,5 +1,5 @@
 // Tests of the include scanner's reading rules over real files.
-#include "builtins/cpp_reader.h"
+#include "analyser/cpp_reader.h"
 
 #include <gtest/gtest.h>
 

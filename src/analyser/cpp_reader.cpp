@@ -1,7 +1,7 @@
 // The include analyser's scanner: the reading rules (significant characters across lines and
 // within a line, skipping the rest of a line, comments) and the directive reader. excp_t is
 // thrown only here and always caught before cpp_scan_file returns.
-#include "builtins/cpp_reader.h"
+#include "analyser/cpp_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -216,16 +216,12 @@ void cpp_report_cannot_open(const char* path, int error) {
   diag("cannot open file: %s: %s\n", path, std::strerror(error));
 }
 
-int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
+int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info) {
   {
     std::string bytes;
     bool whole = false;
-    file_info_t info;
     int error = platform().read_file(path, whole_read_limit, bytes, whole, info);
-    if (error != 0) {
-      cpp_report_cannot_open(path, error);
-      return excp_cannot_open;
-    }
+    if (error != 0) return error;
     if (whole) {
       cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
       return 0;
@@ -235,21 +231,23 @@ int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
     void operator()(FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<FILE, closer_t> stream(std::fopen(path, "r"));
-  if (stream == nullptr) {
-    cpp_report_cannot_open(path, errno);
-    return excp_cannot_open;
-  }
+  if (stream == nullptr) return errno;
   // The reader has its own block buffer: unbuffered, fread fills it straight from the file.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   cpp_reader_t reader(stream.get());
   // fopen accepts a directory on POSIX; only reading it fails. Other read errors count as the
   // end of the file.
-  if (reader.start() == EISDIR) {
-    cpp_report_cannot_open(path, EISDIR);
-    return excp_cannot_open;
-  }
+  if (reader.start() == EISDIR) return EISDIR;
   scan_reader(reader, sink);
   return 0;
+}
+
+int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink) {
+  file_info_t info;
+  int error = cpp_read_and_scan(path, sink, info);
+  if (error == 0) return 0;
+  cpp_report_cannot_open(path, error);
+  return excp_cannot_open;
 }
 
 }  // namespace zelkc

@@ -1,0 +1,180 @@
+// The include analyser's file table, the walk over it and the closure query.
+#include "analyser/cpp_analyser.h"
+
+#include <cstring>
+#include <deque>
+
+#include "analyser/cpp_normal_form.h"
+#include "analyser/cpp_read_ahead.h"
+#include "analyser/cpp_reader.h"
+#include "core/alloc.h"
+#include "core/parallel.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+cpp_file_t& include_analyser_t::find_or_create(const string_t& normal) {
+  uint64_t hash = name_hash(normal.view());
+  if (cpp_file_t* known = index_.find(normal.view(), hash)) return *known;
+  auto file = std::make_unique<cpp_file_t>();
+  file->name = normal;
+  file->text_length = to_u32(std::strlen(file->name.c_str()));
+  cpp_file_t& record = *file;
+  files_.push_back(std::move(file));
+  index_.insert(&record, hash);
+  times_.register_record(record, hash);
+  return record;
+}
+
+void include_analyser_t::add_file(const char* name) { find_or_create(cpp_normal_form(name)); }
+
+// Resolves the include lines of the file being scanned and records what it finds. A header
+// reached from many sources yields the same candidate names again and again, so the answers of
+// one walk are remembered; nothing the analyser does changes the files meanwhile.
+class include_analyser_t::resolver_t {
+ public:
+  // entries: the read-ahead entry of every record, by the record's place in the file table;
+  // the resolver adds those of the records it creates.
+  resolver_t(include_analyser_t& analyser, cpp_read_ahead_t& ahead,
+             std::vector<cpp_read_ahead_t::entry_t*>& entries)
+      : analyser_(analyser), ahead_(ahead), entries_(entries) {}
+
+  // The lines of the file: each one a worker found at its first candidate is taken from
+  // there; the others are resolved here, candidate by candidate.
+  void resolve_lines(cpp_file_t& file, const cpp_read_ahead_t::entry_t& entry) {
+    current_ = &file;
+    bool settled = entry.resolved.load(std::memory_order_acquire);
+    size_t line = 0;
+    entry.read.for_each_include([&](bool angle, std::string_view name) {
+      cpp_read_ahead_t::entry_t* found = settled ? entry.first_choices[line] : nullptr;
+      ++line;
+      if (found != nullptr) {
+        current_->dependences.append(&record_of(*found));
+        return;
+      }
+      cpp_for_each_candidate(current_->name, angle, name, analyser_.include_paths_, candidate_,
+                             [this](const string_t& c) { return try_candidate(c); });
+    });
+  }
+
+ private:
+  bool try_candidate(const string_t& candidate) {
+    std::string_view key = candidate.view();
+    uint64_t hash = name_hash(key);
+    cpp_file_t* file = nullptr;
+    if (const answer_t* known = answers_index_.find(key, hash)) {
+      file = known->file;
+    } else {
+      cpp_read_ahead_t::entry_t& entry = ahead_.entry(key);
+      if (ahead_.get(entry).error == 0) {
+        file = &record_of(entry);
+      } else if (cpp_file_t* existing = analyser_.find(key)) {
+        existing->note_failed();
+      }
+      answer_t& answer = answers_.emplace_back();
+      answer.name = candidate;
+      answer.file = file;
+      answers_index_.insert(&answer, hash);
+    }
+    if (file == nullptr) return false;
+    current_->dependences.append(file);
+    return true;
+  }
+
+  // The record of a readable entry (created when new), with the time its read saw.
+  cpp_file_t& record_of(cpp_read_ahead_t::entry_t& entry) {
+    if (entry.record == nullptr) {
+      cpp_file_t* file = analyser_.find(entry.name.view());
+      if (file == nullptr) {
+        file = &analyser_.find_or_create(entry.name);
+        entries_.push_back(&entry);
+      }
+      file->note_opened(entry.read.info.mtime);
+      entry.record = file;
+    }
+    return *entry.record;
+  }
+
+  include_analyser_t& analyser_;
+  cpp_read_ahead_t& ahead_;
+  std::vector<cpp_read_ahead_t::entry_t*>& entries_;
+  cpp_file_t* current_ = nullptr;
+  string_t candidate_;  // the buffer every candidate name is built in
+  struct answer_t {
+    string_t name;
+    cpp_file_t* file;  // null: not readable
+  };
+  std::deque<answer_t> answers_;
+  name_index_t<answer_t> answers_index_;
+};
+
+bool include_analyser_t::run() {
+  cpp_read_ahead_t ahead(include_paths_, read_ahead_workers_ < 0
+                                             ? helper_thread_count(machine_share())
+                                             : static_cast<unsigned>(read_ahead_workers_));
+  std::vector<cpp_read_ahead_t::entry_t*> entries;
+  entries.reserve(files_.size());
+  for (const auto& file : files_) {
+    cpp_read_ahead_t::entry_t& entry = ahead.entry(file->name.view());
+    ahead.request(entry);
+    entries.push_back(&entry);
+  }
+  ahead.start();
+  resolver_t resolver(*this, ahead, entries);
+  // The count is read at every step: files found by the scans join the same walk.
+  for (size_t i = 0; i < files_.size(); ++i) {
+    cpp_file_t& file = *files_[i];
+    const cpp_read_t& read = ahead.get(*entries[i]);
+    if (read.error != 0) {
+      cpp_report_cannot_open(file.name.c_str(), read.error);
+      file.note_failed();
+      return false;
+    }
+    file.note_opened(read.info.mtime);
+    entries[i]->record = &file;
+    resolver.resolve_lines(file, *entries[i]);
+  }
+  return true;
+}
+
+const std::vector<const cpp_file_t*>& include_analyser_t::closure(const char* name) {
+  listed_.clear();
+  // A name without a backslash is its own normal form, up to its first NUL.
+  std::string_view key(name);
+  const cpp_file_t* root =
+      key.find('\\') == std::string_view::npos ? find(key) : find(cpp_normal_form(name).view());
+  if (root == nullptr) return listed_;
+  // Each record carries the number of the last query that listed it, so the walk needs no set
+  // of its own.
+  uint32_t mark = ++query_count_;
+  if (mark == 0) {
+    for (const auto& file : files_) file->query_mark = 0;
+    mark = query_count_ = 1;
+  }
+  for (cpp_file_t* dep : root->dependences) {
+    if (dep->query_mark != mark) {
+      dep->query_mark = mark;
+      listed_.push_back(dep);
+    }
+  }
+  for (size_t i = 0; i < listed_.size(); ++i) {
+    for (cpp_file_t* dep : listed_[i]->dependences) {
+      if (dep->query_mark != mark) {
+        dep->query_mark = mark;
+        listed_.push_back(dep);
+      }
+    }
+  }
+  return listed_;
+}
+
+void include_analyser_t::clear() {
+  times_.clear();
+  index_.clear();
+  files_.clear();
+  include_paths_.clear();
+  query_count_ = 0;
+  std::vector<const cpp_file_t*>().swap(listed_);
+}
+
+}  // namespace zelkc

@@ -1,0 +1,162 @@
+// The include analyser's read-ahead: worker threads that read and scan the files the walk is
+// going to need, and try the include candidates it is going to try, so that the walk takes
+// their answers instead of waiting on the file system one file after another.
+//
+// The protocol, in one place.
+//
+// Why it is sound. The walk of cpp_analyser.cpp stays sequential, because the order in which it
+// meets files decides the file table's order and where a failure stops it. Nothing changes a
+// file while a walk runs, so an answer read a moment early is the answer the walk would get.
+// The walk never trusts an answer that depended on the workers' share of the machine (a
+// descriptor or memory the workers held): such an answer is read again by the walk alone.
+//
+// Who writes what.
+// - An entry (one file name) is created by whoever asks for the name first, in state queued,
+//   under its shard's lock; the shard's index then finds it. Entries never move or go away
+//   before the object does.
+// - One claim rule: a thread may read an entry only after moving its state from queued to
+//   reading with a compare-exchange (claim). Exactly one thread wins; it alone writes `read`.
+// - The reader publishes by storing state done and then, when the shard has waiters, waking
+//   them under the shard's lock. A waiter counts itself in under that lock before it looks at
+//   the state; both sides use sequentially consistent order, so either the waiter sees done or
+//   the reader sees the waiter, and no wake-up is lost. From then on `read` never changes, except
+//   through reread_alone, which runs only after every worker has been joined.
+// - A worker that has read an entry resolves it: tries the candidates of each include line in
+//   the walk's order (each candidate entry obtained by the same claim rule) and writes
+//   first_choices; it publishes them with resolved = true (release). Only that worker writes
+//   them, because only the reader queues the resolve task.
+// - `record` is the walk's alone.
+//
+// Why it cannot deadlock. A thread waits only for an entry in state reading, and the claimant
+// of such an entry is reading one file: reading never waits for another entry. So every wait
+// ends when one file read ends. A worker waits without helping (a task run from inside a task
+// could nest without bound); the walk helps with queued tasks while it waits, and sleeps on
+// the shard's condition variable only when the queue is empty. Waiting uses a mutex and a
+// condition variable, which every toolchain we build with implements soundly.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "analyser/cpp_normal_form.h"
+#include "core/name_index.h"
+#include "core/string.h"
+#include "core/string_list.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+struct cpp_file_t;
+
+// What reading and scanning one file name answered.
+struct cpp_read_t {
+  int error = 0;     // 0 when the file was opened and scanned, else the errno of the failure
+  file_info_t info;  // on 0, what a stat of the name answered when it was opened
+  // The include lines in file order: each one's name is the bytes of names up to its end.
+  struct include_t {
+    uint32_t end;
+    bool angle;
+  };
+  std::vector<include_t> includes;
+  std::string names;
+
+  template <typename F>
+  void for_each_include(F&& f) const {
+    uint32_t start = 0;
+    for (const include_t& include : includes) {
+      f(include.angle, std::string_view(names).substr(start, include.end - start));
+      start = include.end;
+    }
+  }
+};
+
+class cpp_read_ahead_t {
+ public:
+  // include_paths must stay as they are while the object lives. With no workers (or none the
+  // system would start) every answer is read by the walk when it asks.
+  cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers);
+  ~cpp_read_ahead_t();
+  cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;
+  cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
+
+  struct entry_t;
+
+  // The entry of a file name in normal form, created when new. Valid for the object's life.
+  entry_t& entry(std::string_view normal);
+  // Hands the entry to the workers: it will be read, and its include lines resolved. Requests
+  // made before start wait for it.
+  void request(entry_t& entry);
+  void start();
+
+  // The walk's answer for the entry, read on the walk's thread unless a worker has it.
+  const cpp_read_t& get(entry_t& entry);
+
+ private:
+  enum class state_t : uint8_t { queued, reading, done };
+
+ public:
+  struct entry_t {
+    string_t name;  // the key of the index
+    uint64_t hash = 0;
+    std::atomic<state_t> state = state_t::queued;
+    cpp_read_t read;
+    // Published once a worker has tried the candidates of every include line. Then
+    // first_choices holds, line by line, the entry of the line's first candidate when that one
+    // was readable and so taken, else null (the walk tries that line's candidates itself).
+    std::atomic<bool> resolved = false;
+    std::vector<entry_t*> first_choices;
+    cpp_file_t* record = nullptr;  // the walk's record of this file, once it has one
+  };
+
+ private:
+  struct task_t {
+    entry_t* entry;
+    bool resolve_only;
+  };
+  struct shard_t {
+    std::mutex mutex;
+    std::condition_variable done;  // an entry of this shard was published
+    std::atomic<unsigned> waiters = 0;
+    std::deque<entry_t> entries;  // never moves a record
+    name_index_t<entry_t> index;
+  };
+  static constexpr unsigned shard_bits = 6;
+  static constexpr size_t shard_count = size_t{1} << shard_bits;
+
+  shard_t& shard_of(uint64_t hash) { return shards_[hash >> (64 - shard_bits)]; }
+  static bool claim(entry_t& entry);
+  // Reads a claimed entry and publishes it; a worker then queues the resolving of its lines.
+  void read_claimed(entry_t& entry, bool worker);
+  void publish(entry_t& entry);
+  // The entry read, by this thread if nobody has claimed it; helping with tasks while waiting
+  // only when helping is true.
+  void obtain(entry_t& entry, bool helping, bool worker);
+  void resolve(entry_t& entry);
+  // An answer that a lack of descriptors or memory may have spoilt while workers shared the
+  // machine: the walk reads it again once the workers are gone.
+  static bool may_be_spoilt(int error);
+  void reread_alone(entry_t& entry);
+  void stop_workers();
+  void push(task_t task);
+  bool pop(task_t& task);
+  void run(const task_t& task);
+  void work();
+
+  const string_list_t& include_paths_;
+  shard_t shards_[shard_count];
+  std::mutex tasks_mutex_;
+  std::condition_variable work_ready_;  // tasks_ grew, or stopping_
+  std::deque<task_t> tasks_;
+  std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
+  unsigned planned_workers_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace zelkc

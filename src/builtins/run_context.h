@@ -1,0 +1,35 @@
+// run_context_t: everything one run of a script holds while it runs, created and owned by the
+// run step and handed to every built-in handler. Nothing of a run outlives it: a process may
+// run several scripts one after another (tests do), and the second sees no trace of the first.
+#pragma once
+
+#include "analyser/cpp_analyser.h"
+#include "builtins/io.h"
+#include "builtins/zelkc.h"
+#include "make/make_graph.h"
+#include "platform/file_times.h"
+
+namespace zelkc {
+
+struct run_context_t {
+  run_context_t() = default;
+  run_context_t(const run_context_t&) = delete;
+  run_context_t& operator=(const run_context_t&) = delete;
+  // The end of the run: output files are flushed and closed first (their data must reach
+  // the disk whatever else happens), then the node graph goes, then the analyser's files and
+  // paths.
+  ~run_context_t() {
+    io_files.close_all();
+    make.clear();
+    analyser.clear();
+  }
+
+  // Declared first, destroyed last: both engines refer to it.
+  file_times_t file_times;
+  include_analyser_t analyser{file_times};
+  make_graph_t make{file_times};
+  io_files_t io_files;
+  zelkc_stores_t zelkc;
+};
+
+}  // namespace zelkc

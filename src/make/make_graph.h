@@ -1,0 +1,91 @@
+// The make engine: a graph of named nodes with their dependences and build commands, the
+// timestamp-driven build of a node and the makefile-form listing. The make_ built-ins adapt
+// script values to this interface; one graph serves one run.
+//
+// Threads: every member is called from one thread. build() examines files on helper threads
+// of its own and joins them before any command runs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/growable_array.h"
+#include "core/name_index.h"
+#include "core/string.h"
+#include "core/string_list.h"
+#include "platform/file_times.h"
+#include "platform/platform.h"
+
+namespace zelkc {
+
+struct make_node_t {
+  string_t name;                           // compared byte for byte
+  ptr_vec_t<make_node_t> dependences{16};  // records of the same graph; not owned
+  string_list_t build_cmds;                // owned copies
+  uint8_t in_progress = 0;                 // set only on the path being built or printed
+  // What the build numbered examined_in learnt about the node's file.
+  bool file_exists = false;
+  uint32_t examined_in = 0;
+  file_time_t file_time;
+};
+
+// Build outcomes, as make_build_node sees them.
+enum class make_outcome_t : int32_t { up_to_date = 0, rebuilt = 1, failed = 2 };
+
+// How the engine runs its build commands; the run supplies it.
+class make_commands_t {
+ public:
+  virtual ~make_commands_t() = default;
+  // Runs one command to completion (its echo has been printed): the exit status, 0 success.
+  [[nodiscard]] virtual int32_t run(const char* command) = 0;
+  // Called once a failing command has been reported and its node's file removed. May end the
+  // process (a command the user interrupted ends the run).
+  virtual void after_failure(int32_t status) = 0;
+};
+
+class make_graph_t {
+ public:
+  // times outlives the graph: answers other engines learnt about files this very moment.
+  explicit make_graph_t(const file_times_t& times) : times_(times) {}
+  make_graph_t(const make_graph_t&) = delete;
+  make_graph_t& operator=(const make_graph_t&) = delete;
+
+  // Finds or creates the node (a new one has no dependences and no commands). The record
+  // stays at the same address until clear.
+  make_node_t& find_or_insert(const string_t& name);
+  // Null when no node has that name.
+  make_node_t* find(std::string_view name) const { return index_.find(name); }
+  uint32_t node_count() const { return static_cast<uint32_t>(nodes_.size()); }
+
+  // Gives the node these dependences (found or created, in order, repeats kept) and a copy of
+  // these commands, replacing what it had.
+  void define(const string_t& name, const string_list_t& dependences,
+              const string_list_t& build_cmds);
+
+  // Brings the node up to date (dependences first, in order) and runs its commands when it is
+  // out of date. Walks the graph with an explicit stack, so dependence chains of any depth
+  // build without exhausting the C stack. A file reached again is examined again only after a
+  // command has run. Prints the messages of a failed branch.
+  make_outcome_t build(make_node_t& node, make_commands_t& commands);
+
+  // Prints the node's rules in makefile form to out; false after meeting a cycle (already
+  // reported on stderr). Explicit stack, as build.
+  bool print_tree(make_node_t& node, FILE* out);
+
+  // Deletes every node.
+  void clear();
+
+ private:
+  class file_cache_t;
+
+  const file_times_t& times_;
+  std::vector<std::unique_ptr<make_node_t>> nodes_;
+  // Nothing observes the table's order, so an index keyed by each record's own name gives
+  // constant-time lookup and insertion however many nodes a generated script defines.
+  name_index_t<make_node_t> index_;
+  uint32_t last_examination_ = 0;  // numbers the examinations of file_cache_t
+};
+
+}  // namespace zelkc
