@@ -93,6 +93,7 @@ void cpp_read_ahead_t::publish(entry_t& entry) {
 }
 
 void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker) {
+  entry.read_by_worker = worker;
   if (stopping_ && worker) {
     // The walk is over, or reads alone from now on: the file is not opened at all, and the
     // walk, which trusts no cancelled answer, reads it itself if it needs it.
@@ -135,16 +136,13 @@ bool cpp_read_ahead_t::may_be_spoilt(int error) {
 void cpp_read_ahead_t::reread_alone(entry_t& entry) {
   stop_workers();
   read_into(entry.name, entry.read);
+  entry.read_by_worker = false;
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
   obtain(entry, true, false);
-  if (entry.read.error != 0 && may_be_spoilt(entry.read.error) && !workers_.empty()) {
+  if (entry.read.error != 0 && entry.read_by_worker && may_be_spoilt(entry.read.error))
     reread_alone(entry);
-  } else if (entry.read.error == ECANCELED) {
-    // Cancelled by a worker as the workers were stopped: nothing else reads it any more.
-    read_into(entry.name, entry.read);
-  }
   return entry.read;
 }
 

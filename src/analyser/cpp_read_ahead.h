@@ -107,6 +107,7 @@ class cpp_read_ahead_t {
     uint64_t hash = 0;
     std::atomic<state_t> state = state_t::queued;
     cpp_read_t read;
+    bool read_by_worker = false;  // written with read
     // Published once a worker has tried the candidates of every include line. Then
     // first_choices holds, line by line, the entry of the line's first candidate when that one
     // was readable and so taken, else null (the walk tries that line's candidates itself).

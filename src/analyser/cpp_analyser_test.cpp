@@ -1,0 +1,131 @@
+// Tests of the analyser's walk with its read-ahead over an in-memory project: however many
+// workers read ahead, and whatever the workers' reads answer because they shared the machine
+// (no descriptor left, no memory), the walk finds exactly what it finds alone.
+#include "analyser/cpp_analyser.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/diag.h"
+#include "platform/fake_platform.h"
+#include "platform/file_times.h"
+
+namespace zelkc {
+namespace {
+
+// Answers every read off the given thread with the error, as a process out of descriptors
+// would answer its helpers.
+class starved_helpers_platform_t : public fake_platform_t {
+ public:
+  int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
+                file_info_t& info) override {
+    if (std::this_thread::get_id() != walk_thread_ && error_ != 0) return error_;
+    return fake_platform_t::read_file(path, limit, contents, whole, info);
+  }
+  int error_ = 0;
+  std::thread::id walk_thread_ = std::this_thread::get_id();
+};
+
+// A project of sources and headers that include each other through two paths, with shared
+// chains, cycles and names that resolve nowhere.
+void make_project(fake_platform_t& fs, std::vector<std::string>& sources) {
+  std::mt19937 random(11);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto lines = [&](int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+      int h = pick(400);
+      switch (pick(4)) {
+        case 0:
+          text += "#include <h" + std::to_string(h) + ".h>\n";
+          break;
+        case 1:
+          text += "#include \"h" + std::to_string(h) + ".h\"\n";
+          break;
+        case 2:
+          text += "#include <none" + std::to_string(h % 7) + ".h>\n";
+          break;
+        default:
+          text += "#include \"local" + std::to_string(h % 5) + ".h\"\n";
+      }
+    }
+    return text;
+  };
+  for (int h = 0; h < 400; ++h)
+    fs.add_file((h % 2 ? "/a/h" : "/b/h") + std::to_string(h) + ".h", lines(3));
+  for (int d = 0; d < 10; ++d) {
+    for (int l = 0; l < 5; ++l)
+      fs.add_file("/src/d" + std::to_string(d) + "/local" + std::to_string(l) + ".h", lines(2));
+    for (int s = 0; s < 60; ++s) {
+      std::string name = "/src/d" + std::to_string(d) + "/s" + std::to_string(s) + ".c";
+      fs.add_file(name, lines(8));
+      sources.push_back(name);
+    }
+  }
+}
+
+// Every source's closure and whether each record's time stands for the make engine.
+std::string walk(const std::vector<std::string>& sources, int workers) {
+  file_times_t times;
+  include_analyser_t analyser(times);
+  analyser.set_read_ahead_workers(workers);
+  analyser.add_include_path(string_t("/a/"));
+  analyser.add_include_path(string_t("/b/"));
+  for (const std::string& s : sources) analyser.add_file(s.c_str());
+  std::string outcome = analyser.run() ? "ok\n" : "failed\n";
+  for (const std::string& s : sources) {
+    outcome += s + ":";
+    for (const cpp_file_t* f : analyser.closure(s.c_str())) {
+      file_time_t seen;
+      outcome +=
+          " " + std::string(f->name.view()) + (times.lookup(f->name.view(), seen) ? "+" : "-");
+    }
+    outcome += "\n";
+  }
+  return outcome;
+}
+
+TEST(IncludeAnalyser, ReadAheadNeverChangesWhatTheWalkFinds) {
+  starved_helpers_platform_t fs;
+  scoped_platform_override_t use(fs);
+  std::vector<std::string> sources;
+  make_project(fs, sources);
+  const std::string alone = walk(sources, 0);
+  ASSERT_EQ(alone.substr(0, 3), "ok\n");
+  for (int error : {0, EMFILE, ENFILE, ENOMEM}) {
+    fs.error_ = error;
+    for (int round = 0; round < 5; ++round) {
+      for (int workers : {1, 3, 7}) {
+        EXPECT_TRUE(walk(sources, workers) == alone)
+            << "error " << error << ", " << workers << " workers";
+      }
+    }
+  }
+}
+
+// A file the walk cannot read is reported once, with the system's text, however the read-ahead
+// met it first.
+TEST(IncludeAnalyser, UnreadableFileStopsTheWalkWithAndWithoutHelpers) {
+  fake_platform_t fs;
+  scoped_platform_override_t use(fs);
+  fs.add_file("/src/a.c", "#include \"a.h\"\n");
+  for (int workers : {0, 4}) {
+    file_times_t times;
+    include_analyser_t analyser(times);
+    analyser.set_read_ahead_workers(workers);
+    analyser.add_file("/src/a.c");
+    analyser.add_file("/src/gone.c");
+    scoped_diag_capture_t capture;
+    EXPECT_FALSE(analyser.run());
+    EXPECT_EQ(std::string(capture.text()),
+              "cannot open file: /src/gone.c: No such file or directory\n");
+  }
+}
+
+}  // namespace
+}  // namespace zelkc
