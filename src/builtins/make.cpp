@@ -1,8 +1,9 @@
-// The make_ family: thin handlers over the run's make engine (make/make_graph.h). Build
-// commands run through run_command (command_runner.h).
+// The make_ family: thin handlers over the run's make engine (make/make_graph.h).
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
-#include "builtins/command_runner.h"
 #include "builtins/families.h"
 #include "builtins/run_context.h"
 #include "core/diag.h"
@@ -13,16 +14,39 @@ namespace zelkc {
 
 namespace {
 
-// Build commands go to the command runner; a command the user interrupted ends the run once
-// the engine has reported it and removed its target.
+// Build commands go to the platform's process runner, made when the first command is about to
+// run (it watches for stop signals while it lives); a stop signal zelkc receives ends the run
+// once the engine has stopped the build and removed what it left half-made.
 class script_commands_t final : public make_commands_t {
  public:
   explicit script_commands_t(run_context_t& run) : run_(run) {}
-  int32_t run(const char* command) override { return run_command(command); }
-  void after_failure(int32_t status) override { stop_if_interrupted(run_, status); }
+
+  process_runner_t& runner() override {
+    if (runner_ == nullptr) {
+      runner_options_t options;
+      options.slots = run_.build.jobs == 0 ? 1 : run_.build.jobs;
+      options.jobserver = run_.build.jobs != 0;
+      runner_ = platform().make_process_runner(options);
+    }
+    return *runner_;
+  }
+
+  [[noreturn]] void end_interrupted(int signal) override {
+    run_.io_files.close_all();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(interrupt_exit_status(signal));
+  }
+
+  // A stop signal that came while no command ran still ends the run.
+  void end_if_interrupted() {
+    if (runner_ == nullptr) return;
+    if (int signal = runner_->interrupt_signal()) end_interrupted(signal);
+  }
 
  private:
   run_context_t& run_;
+  std::unique_ptr<process_runner_t> runner_;
 };
 
 // The lists are read in place (arg_list_view_t): a generated script passes a long list of
@@ -55,7 +79,9 @@ builtin_done_t make_build_node(run_context_t& run, const builtin_args_t& args,
     return result.set("node not found");
   }
   script_commands_t commands(run);
-  if (run.make.build(*node, commands) == make_outcome_t::failed) {
+  make_outcome_t outcome = run.make.build(*node, commands, run.build);
+  commands.end_if_interrupted();
+  if (outcome == make_outcome_t::failed) {
     diag("make_build_node: %s: build failed\n", name.c_str());
     return result.set("build failed");
   }

@@ -6,6 +6,7 @@
 #include "analyser/cpp_analyser.h"
 #include "builtins/io.h"
 #include "builtins/zelkc.h"
+#include "make/build_settings.h"
 #include "make/make_graph.h"
 #include "platform/file_times.h"
 
@@ -30,6 +31,7 @@ struct run_context_t {
   make_graph_t make{file_times};
   io_files_t io_files;
   zelkc_stores_t zelkc;
+  build_settings_t build;  // -j, -k, -n, -explain
 };
 
 }  // namespace zelkc

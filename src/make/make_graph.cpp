@@ -8,6 +8,8 @@
 
 #include "core/diag.h"
 #include "core/parallel.h"
+#include "make/make_file_cache.h"
+#include "make/make_reason.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -20,7 +22,9 @@ struct build_frame_t {
   uint32_t next_dep = 0;
   bool exists = false;
   bool needs_build = false;
+  bool failed = false;  // -k: a dependence failed, so the node is not built
   file_time_t time;
+  make_reason_t reason;
 };
 
 // Clears the marks of every node still on the path after a failure.
@@ -30,83 +34,6 @@ void unwind(std::vector<build_frame_t>& stack) {
 }
 
 }  // namespace
-
-// What one build has learnt about the nodes' files. A graph reaches a shared header once per
-// object that includes it, so a no-op build of n objects would stat the same few files n
-// times; between two commands nothing the engine does can change a file, so the first answer
-// stands until the next command runs (any command may touch any file). The answers live in
-// the nodes, tagged with a number that every build and every command renews, so forgetting
-// them all costs nothing.
-class make_graph_t::file_cache_t {
- public:
-  explicit file_cache_t(make_graph_t& graph) : graph_(graph) { forget_all(); }
-
-  // True with the modification time when the node's file exists.
-  bool examine(make_node_t& node, file_time_t& time) {
-    if (node.examined_in != current_) {
-      learn(node);
-      node.examined_in = current_;
-    }
-    time = node.file_time;
-    return node.file_exists;
-  }
-
-  // A no-op build of a large graph is thousands of stats, one after another, each waiting on
-  // the kernel. So before its walk the build examines every file the walk can reach, on
-  // helper threads; the walk then finds the answers here. They are the answers the walk would
-  // get: nothing changes a file before the first command, and that command makes the cache
-  // forget them all, as it forgets its own. A file the walk never reaches (it stops at a
-  // failure) has merely been examined for nothing.
-  void examine_ahead(make_node_t& root) {
-    unsigned helpers = sharing_helper_count(machine_share());
-    if (helpers == 0) return;  // alone, the walk examines as it goes
-    std::vector<make_node_t*> found;
-    std::vector<make_node_t*> stack{&root};
-    while (!stack.empty()) {
-      make_node_t* node = stack.back();
-      stack.pop_back();
-      if (node->examined_in == current_) continue;
-      node->examined_in = current_;  // also marks it as found
-      found.push_back(node);
-      for (make_node_t* dep : node->dependences) stack.push_back(dep);
-    }
-    if (found.size() < examine_ahead_minimum) {
-      for (make_node_t* node : found) node->examined_in = 0;
-      return;
-    }
-    parallel_for(found.size(), helpers, [this, &found](size_t i) { learn(*found[i]); });
-  }
-
-  void forget_all() {
-    current_ = ++graph_.last_examination_;
-    if (current_ == 0) {
-      // After 2^32 renewals a stale tag could match again: clear every tag once.
-      for (auto& node : graph_.nodes_) node->examined_in = 0;
-      current_ = ++graph_.last_examination_;
-    }
-  }
-
- private:
-  // Below this many files the walk's own examinations cost less than starting threads.
-  static constexpr size_t examine_ahead_minimum = 512;
-
-  // What the node's file is like now. Touches only the node, so threads may learn about
-  // different nodes at once.
-  void learn(make_node_t& node) const {
-    file_time_t seen;
-    if (graph_.times_.lookup(node.name.view(), seen)) {
-      node.file_exists = true;
-      node.file_time = seen;
-    } else {
-      file_info_t info;
-      node.file_exists = platform().stat(node.name.c_str(), info) == 0;
-      node.file_time = info.mtime;
-    }
-  }
-
-  make_graph_t& graph_;
-  uint32_t current_ = 0;
-};
 
 namespace {
 
@@ -121,25 +48,32 @@ bool start_frame(make_node_t& node, build_frame_t& frame, Cache& files) {
   }
   if (node.dependences.count() != 0 || node.build_cmds.count() != 0) {
     frame.needs_build = true;
+    frame.reason = make_reason_t::missing(node);
     return true;
   }
-  diag("%s: not exits, has no dependents, has no build commands\n", node.name.c_str());
+  report_unmakeable(node);
   return false;
 }
 
 // Steps 3 to 5, once every dependence is up to date.
 template <typename Cache>
-make_outcome_t finish_frame(build_frame_t& frame, Cache& files, make_commands_t& commands) {
+make_outcome_t finish_frame(build_frame_t& frame, Cache& files, make_commands_t& commands,
+                            const build_settings_t& settings) {
+  if (frame.failed) return make_outcome_t::failed;
   if (!frame.needs_build) return make_outcome_t::up_to_date;
   make_node_t& node = *frame.node;
+  if (settings.explain) frame.reason.explain(node);
   for (const string_t& command : node.build_cmds) {
     std::printf("%s\n", command.c_str());
-    int32_t status = commands.run(command.c_str());
+    if (settings.dry_run) continue;
+    process_runner_t& runner = commands.runner();
+    int32_t status = runner.run_attached(command.c_str());
     files.forget_all();
-    if (status != 0) {
+    int signal = runner.interrupt_signal();
+    if (status != 0 || signal != 0) {
       diag("WARNING: \"%s\": return code %d\n", command.c_str(), status);
       (void)platform().remove_file(node.name.c_str());
-      commands.after_failure(status);
+      if (signal != 0) commands.end_interrupted(signal);
       return make_outcome_t::failed;
     }
   }
@@ -171,9 +105,18 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
   for (const string_t& command : build_cmds) node.build_cmds.append_copy(command.c_str());
 }
 
+make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands,
+                                   const build_settings_t& settings) {
+  return settings.jobs != 0 ? build_scheduled(root, commands, settings)
+                            : build_sequential(root, commands, settings);
+}
+
 // The recursive build of the engine, unrolled: the stack holds the current dependence path,
 // and every node on it carries its in-progress mark, so meeting a marked node is a cycle.
-make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands) {
+// Without -k a failure ends the build at once; with it, the failure marks the node's
+// dependents on the path as failed and the walk goes on with their other dependences.
+make_outcome_t make_graph_t::build_sequential(make_node_t& root, make_commands_t& commands,
+                                              const build_settings_t& settings) {
   std::vector<build_frame_t> stack;
   file_cache_t files(*this);
   files.examine_ahead(root);
@@ -190,6 +133,10 @@ make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands)
       make_node_t& dep = *top.node->dependences[top.next_dep++];
       if (dep.in_progress != 0) {
         diag("%s: cyclic dependences\n", dep.name.c_str());
+        if (settings.keep_going) {
+          top.failed = true;
+          continue;
+        }
         unwind(stack);
         return make_outcome_t::failed;
       }
@@ -197,24 +144,36 @@ make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands)
       dep.in_progress = 1;
       if (!start_frame(dep, child, files)) {
         dep.in_progress = 0;
+        if (settings.keep_going) {
+          top.failed = true;
+          continue;
+        }
         unwind(stack);
         return make_outcome_t::failed;
       }
       stack.push_back(child);
       continue;
     }
-    make_outcome_t outcome = finish_frame(top, files, commands);
+    make_outcome_t outcome = finish_frame(top, files, commands, settings);
     build_frame_t done = top;
     done.node->in_progress = 0;
     stack.pop_back();
     if (outcome == make_outcome_t::failed) {
-      unwind(stack);
-      return outcome;
+      if (!settings.keep_going || stack.empty()) {
+        unwind(stack);
+        return outcome;
+      }
+      stack.back().failed = true;
+      continue;
     }
     if (stack.empty()) return outcome;
     build_frame_t& parent = stack.back();
     // Equal times leave the parent alone: only a strictly newer dependence is news.
-    if (outcome == make_outcome_t::rebuilt || (parent.exists && done.time > parent.time)) {
+    if (outcome == make_outcome_t::rebuilt) {
+      if (!parent.needs_build) parent.reason = make_reason_t::rebuilt(*done.node);
+      parent.needs_build = true;
+    } else if (parent.exists && done.time > parent.time) {
+      if (!parent.needs_build) parent.reason = make_reason_t::older_than(*done.node);
       parent.needs_build = true;
     }
   }

@@ -15,8 +15,10 @@
 #include "core/name_index.h"
 #include "core/string.h"
 #include "core/string_list.h"
+#include "make/build_settings.h"
 #include "platform/file_times.h"
 #include "platform/platform.h"
+#include "platform/process_runner.h"
 
 namespace zelkc {
 
@@ -29,6 +31,9 @@ struct make_node_t {
   bool file_exists = false;
   uint32_t examined_in = 0;
   file_time_t file_time;
+  // The node's place in the plan of the scheduled build numbered planned_in.
+  uint32_t planned_in = 0;
+  uint32_t plan_slot = 0;
 };
 
 // Build outcomes, as make_build_node sees them.
@@ -38,11 +43,11 @@ enum class make_outcome_t : int32_t { up_to_date = 0, rebuilt = 1, failed = 2 };
 class make_commands_t {
  public:
   virtual ~make_commands_t() = default;
-  // Runs one command to completion (its echo has been printed): the exit status, 0 success.
-  [[nodiscard]] virtual int32_t run(const char* command) = 0;
-  // Called once a failing command has been reported and its node's file removed. May end the
-  // process (a command the user interrupted ends the run).
-  virtual void after_failure(int32_t status) = 0;
+  // The runner that runs the commands of this build and watches for stop signals.
+  virtual process_runner_t& runner() = 0;
+  // Ends the run after the stop signal zelkc received has stopped the build (every file whose
+  // command did not finish has been removed). Never returns.
+  [[noreturn]] virtual void end_interrupted(int signal) = 0;
 };
 
 class make_graph_t {
@@ -68,7 +73,10 @@ class make_graph_t {
   // out of date. Walks the graph with an explicit stack, so dependence chains of any depth
   // build without exhausting the C stack. A file reached again is examined again only after a
   // command has run. Prints the messages of a failed branch.
-  make_outcome_t build(make_node_t& node, make_commands_t& commands);
+  // With settings.jobs set, the graph is planned first and its commands run side by side
+  // (make_schedule.cpp); -k, -n and -explain hold in both ways.
+  make_outcome_t build(make_node_t& node, make_commands_t& commands,
+                       const build_settings_t& settings = {});
 
   // Prints the node's rules in makefile form to out; false after meeting a cycle (already
   // reported on stderr). Explicit stack, as build.
@@ -79,6 +87,10 @@ class make_graph_t {
 
  private:
   class file_cache_t;
+  make_outcome_t build_sequential(make_node_t& node, make_commands_t& commands,
+                                  const build_settings_t& settings);
+  make_outcome_t build_scheduled(make_node_t& node, make_commands_t& commands,
+                                 const build_settings_t& settings);
 
   const file_times_t& times_;
   std::vector<std::unique_ptr<make_node_t>> nodes_;
@@ -86,6 +98,7 @@ class make_graph_t {
   // constant-time lookup and insertion however many nodes a generated script defines.
   name_index_t<make_node_t> index_;
   uint32_t last_examination_ = 0;  // numbers the examinations of file_cache_t
+  uint32_t last_plan_ = 0;         // numbers the plans of build_scheduled
 };
 
 }  // namespace zelkc
