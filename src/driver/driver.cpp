@@ -1,5 +1,5 @@
-// Process entry: help check, then options from ZELK4, the command line and the response
-// files (each source applied on its own: -u, then -i, then -d), then the run step.
+// Process entry: help check, version check, then options from ZELK4, the command line and the
+// response files (each source applied on its own: -u, then -i, then -d), then the run step.
 #include "driver/driver.h"
 
 #include <cstdio>
@@ -159,6 +159,10 @@ int32_t driver_main(int argc, const char* const* argv) {
   if (asks_for_help(argc, argv) || (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
     return status_help;
+  }
+  if (asks_for_version(argc, argv)) {
+    print_version(stdout);
+    return 0;
   }
   int32_t status = run(argc, argv);
   return status != 0 ? status : zelkc_exit_code();
