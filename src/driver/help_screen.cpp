@@ -48,6 +48,7 @@ void print_help_screen(FILE* out) {
       "\t-pre\tonly preprocess file and dump result to the standard output\n"
       "\t-a <name> <value>\tset value of script argument\n"
       "\t-aa <name> <value>\tappend value of script array argument\n"
+      "\t-C <dir>\tchange to folder <dir> before anything else\n"
       "\t--version\tshow the version of zelkc and exit\n"
       "\t-? -h -help --help\tshow this screen\n"
       "Examples:\n"
