@@ -16,6 +16,9 @@ struct driver_options_t {
   flag_option_t api{"-api"};
   flag_option_t pre{"-pre"};
   flag_option_t compile_only{"-c"};
+  // Where a planned build writes its compilation database and its graph (build_plan.h).
+  value_option_t compdb{"-compdb"};
+  value_option_t graph{"-graph"};
 };
 
 // 0, or the status of the stage that failed (2 no input, 3 preprocessing, 4 compile).
