@@ -17,8 +17,8 @@ struct plan_node_t {
   std::string name;
   std::vector<std::string> deps;  // in the node's order, repeats kept
   std::vector<std::string> cmds;
-  bool needs_rebuild = false;     // its commands would have run
-  std::string directory;          // absolute folder its commands would have run in
+  bool needs_rebuild = false;  // its commands would have run
+  std::string directory;       // absolute folder its commands would have run in
 };
 
 class build_plan_t {

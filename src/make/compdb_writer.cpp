@@ -113,8 +113,8 @@ class shell_splitter_t {
   // At < or >: the operator (>, >>, >&, <, <<, <>, <&, >|) and its target word go.
   bool skip_redirection() {
     ++pos_;
-    while (pos_ < text_.size() && (is_redirection(text_[pos_]) || text_[pos_] == '&' ||
-                                   text_[pos_] == '|')) {
+    while (pos_ < text_.size() &&
+           (is_redirection(text_[pos_]) || text_[pos_] == '&' || text_[pos_] == '|')) {
       ++pos_;
     }
     while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
@@ -161,13 +161,27 @@ std::string json_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];

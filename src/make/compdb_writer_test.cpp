@@ -20,11 +20,13 @@ TEST(CompdbWriter, KnowsTheSourcesGccCompilesAsCOrCpp) {
     const char* name;
     bool source;
   } cases[] = {
+      // clang-format off
       {"a.c", true},      {"src/a.cc", true},   {"a.cp", true},      {"a.cxx", true},
       {"a.cpp", true},    {"a.CPP", true},      {"a.c++", true},     {"a.C", true},
       {"a.h", false},     {"a.hpp", false},     {"a.o", false},      {"a.Cpp", false},
       {"a.c.in", false},  {"c", false},         {"dir.c/a", false},  {"dir.c\\a", false},
       {".c", true},       {"a.", false},        {"", false},
+      // clang-format on
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -38,6 +40,7 @@ TEST(CompdbWriter, TakesTheSimpleCommandThatNamesTheSource) {
     const char* source;
     words_t words;
   } cases[] = {
+      // clang-format off
       {"gcc -c a.c -o a.o", "a.c", {"gcc", "-c", "a.c", "-o", "a.o"}},
       {"mkdir -p out && gcc -c src/a.c -o out/a.o", "src/a.c",
        {"gcc", "-c", "src/a.c", "-o", "out/a.o"}},
@@ -61,6 +64,7 @@ TEST(CompdbWriter, TakesTheSimpleCommandThatNamesTheSource) {
       {"echo start\ngcc -c a.c", "a.c", {"gcc", "-c", "a.c"}},
       {"gcc -c a.c # a.c again", "a.c", {"gcc", "-c", "a.c"}},
       {"\tgcc\t-c a.c  ", "a.c", {"gcc", "-c", "a.c"}},
+      // clang-format on
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.command);
@@ -75,6 +79,7 @@ TEST(CompdbWriter, FindsNoCompileCommandWhereNoneNamesTheSourceOrTheLineDoesNotS
     const char* command;
     const char* source;
   } cases[] = {
+      // clang-format off
       {"gcc -c b.c", "a.c"},
       {"gcc -c a.c.bak", "a.c"},
       {"gcc -c xa.c", "a.c"},
@@ -85,6 +90,7 @@ TEST(CompdbWriter, FindsNoCompileCommandWhereNoneNamesTheSourceOrTheLineDoesNotS
       {"gcc -c \"a.c", "a.c"},
       {"gcc -c a.c \\", "a.c"},
       {"", "a.c"},
+      // clang-format on
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.command);

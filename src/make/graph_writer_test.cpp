@@ -27,7 +27,8 @@ TEST(GraphWriter, QuotesLabels) {
       {"a&b &#65;", "\"a&amp;b &amp;#65;\""},
       {"two\nlines", "\"two\\nlines\""},
       {"tab\tcr\r\x7f", "\"tab&#9;cr&#13;&#127;\""},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
       {"latin1 caf\xe9", "\"latin1 caf&#233;\""},
       {"cut \xe2\x82", "\"cut &#226;&#130;\""},
       {"overlong \xc0\xaf \xe0\x80\xaf", "\"overlong &#192;&#175; &#224;&#128;&#175;\""},
@@ -100,9 +101,9 @@ std::vector<std::string> drawn_texts(const std::string& xdot) {
 // that is not UTF-8 as the Latin-1 letter it most likely is).
 TEST(GraphWriter, GraphvizDrawsEveryNameAsWritten) {
   if (std::system("dot -V 2>/dev/null") != 0) GTEST_SKIP() << "dot (graphviz) is not available";
-  std::vector<std::string> names = {
-      "out/a.o", "say \"hi\".c", "C:\\new\\N.c", "a&b &#65;.h", "caf\xc3\xa9.c", "caf\xe9.h",
-      "\\G\\E\\T\\H\\L.c", "back\\", "n0"};
+  std::vector<std::string> names = {"out/a.o",           "say \"hi\".c",  "C:\\new\\N.c",
+                                    "a&b &#65;.h",       "caf\xc3\xa9.c", "caf\xe9.h",
+                                    "\\G\\E\\T\\H\\L.c", "back\\",        "n0"};
   std::vector<plan_node_t> nodes = {{names[0], {}, {"cc"}, true, "/"}};
   for (size_t i = 1; i < names.size(); ++i) nodes[0].deps.push_back(names[i]);
   std::string dir = ::testing::TempDir();
