@@ -101,6 +101,7 @@ TEST_F(PlanFilesTest, OpeningTruncates) {
 TEST_F(PlanFilesTest, ReportsAFileThatCannotBeOpened) {
   std::string missing = path("no/such/folder/db.json");
   std::string folder = dir_.string();
+  std::string writable = path("ok.json");
   struct case_t {
     const char* compdb;
     const char* graph;
@@ -108,7 +109,7 @@ TEST_F(PlanFilesTest, ReportsAFileThatCannotBeOpened) {
   } cases[] = {
       {missing.c_str(), nullptr, "-compdb: " + missing + ": No such file or directory\n"},
       {nullptr, folder.c_str(), "-graph: " + folder + ": Is a directory\n"},
-      {path("ok.json").c_str(), missing.c_str(),
+      {writable.c_str(), missing.c_str(),
        "-graph: " + missing + ": No such file or directory\n"},
   };
   for (const case_t& c : cases) {
