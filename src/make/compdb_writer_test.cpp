@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,32 @@ TEST(CompdbWriter, EveryByteSurvivesAJsonReader) {
   EXPECT_EQ(std::system(check.c_str()), 0);
   std::remove(json_path.c_str());
   std::remove(want_path.c_str());
+}
+
+// clang-check reads the database and compiles the source with the arguments it found: the
+// header is reachable only through the -I of the compile command, which sits behind a mkdir.
+TEST(CompdbWriter, ClangToolsCompileThroughTheDatabase) {
+  if (std::system("clang-check --version > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "clang-check is not available";
+  }
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "compdb clang";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "src");
+  std::filesystem::create_directories(dir / "inc dir");
+  std::ofstream(dir / "inc dir" / "h.h") << "#define ANSWER 42\n";
+  std::ofstream(dir / "src" / "a.c") << "#include <h.h>\nint answer(void) { return ANSWER; }\n";
+  std::vector<plan_node_t> nodes = {
+      {"out/a.o", {"src/a.c", "inc dir/h.h"},
+       {"mkdir -p out && cc -I'inc dir' -DX=\"1 2\" -c src/a.c -o out/a.o 2> out/a.log"}, true,
+       dir.string()}};
+  std::ofstream(dir / "compile_commands.json") << compdb_text(nodes);
+  std::string command = "clang-check -p '" + dir.string() + "' '" + (dir / "src" / "a.c").string() +
+                        "' > '" + (dir / "check.log").string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  std::stringstream log;
+  log << std::ifstream(dir / "check.log").rdbuf();
+  EXPECT_EQ(status, 0) << log.str();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
