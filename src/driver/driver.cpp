@@ -1,5 +1,5 @@
-// Process entry: help check, then options from ZELK4, the command line and the response
-// files (each source applied on its own: -u, then -i, then -d), then the run step.
+// Process entry: help check, version check, then options from ZELK4, the command line and the
+// response files (each source applied on its own: -u, then -i, then -d), then the run step.
 #include "driver/driver.h"
 
 #include <cstdio>
@@ -76,6 +76,19 @@ bool apply_symbol_options(const symbol_options_t& o, pp_symbol_table_t& symbols,
   return true;
 }
 
+// -C: every folder in turn, each taken from the one before, as make does. False after the
+// message.
+bool change_directories(const list_option_t& dirs) {
+  for (const string_t& dir : dirs.values()) {
+    int error = platform().change_cwd(dir.c_str());
+    if (error != 0) {
+      diag("-C: %s: %s\n", dir.c_str(), std::strerror(error));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool apply_environment(pp_symbol_table_t& symbols) {
   std::string value;
   if (!platform().get_env("ZELK4", value)) return true;
@@ -98,7 +111,8 @@ struct pair_options_t {
 void register_common_options(option_set_t& set, symbol_options_t& own, driver_options_t& shared,
                              pair_options_t& pairs) {
   set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
-                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append});
+                        &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append,
+                        &shared.compdb, &shared.graph});
 }
 
 bool apply_response_file(const char* path, driver_options_t& shared, pair_options_t& pairs,
@@ -128,11 +142,16 @@ int32_t run(int argc, const char* const* argv) {
   script_inputs_t inputs;
   pair_options_t pairs(inputs);
   response_option_t responses;
+  // Only the command line may change the folder: it must happen before any response file is
+  // read (their names are taken from the new folder), and one -C inside a response file would
+  // change where the next one is found.
+  list_option_t change_dir{"-C"};
   option_set_t set;
   register_common_options(set, own, shared, pairs);
-  set.register_options({&responses});
+  set.register_options({&responses, &change_dir});
   argv_source_t source(argc, argv);
-  bool ok = set.parse(source) == arg_ok && apply_symbol_options(own, symbols, label_cmd_line);
+  bool ok = set.parse(source) == arg_ok && change_directories(change_dir) &&
+            apply_symbol_options(own, symbols, label_cmd_line);
   if (ok) {
     for (const string_t& path : responses.values()) {
       if (!apply_response_file(path.c_str(), shared, pairs, symbols)) {
@@ -162,6 +181,10 @@ int32_t driver_main(int argc, const char* const* argv) {
       (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
     return status_help;
+  }
+  if (asks_for_version(argc, argv)) {
+    print_version(stdout);
+    return 0;
   }
   return run(argc, argv);
 }

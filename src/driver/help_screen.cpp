@@ -18,6 +18,18 @@ bool asks_for_help(int argc, const char* const* argv) {
   return false;
 }
 
+bool asks_for_version(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) return true;
+  }
+  return false;
+}
+
+void print_version(FILE* out) {
+  std::fprintf(out, "zelkc %s\n", ZELKC_VERSION);
+  std::fflush(out);
+}
+
 void print_help_screen(FILE* out) {
   std::fprintf(out, "zelkc %s: build tool for zelk scripts\n", ZELKC_VERSION);
   std::fputs(
@@ -36,6 +48,11 @@ void print_help_screen(FILE* out) {
       "\t-pre\tonly preprocess file and dump result to the standard output\n"
       "\t-a <name> <value>\tset value of script argument\n"
       "\t-aa <name> <value>\tappend value of script array argument\n"
+      "\t-C <dir>\tchange to folder <dir> before anything else\n"
+      "\t-compdb <file>\twrite compilation database to <file> instead of running build commands\n"
+      "\t-graph <file>\twrite build graph in DOT format to <file> instead of running build "
+      "commands\n"
+      "\t--version\tshow the version of zelkc and exit\n"
       "\t-? -h -help --help\tshow this screen\n"
       "Examples:\n"
       "zelkc -f myfile.4zk\n"

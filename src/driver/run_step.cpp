@@ -60,6 +60,15 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
     registry.print_api(stdout);
     return 0;
   }
+  // TODO: make_build_node cannot record into a build_plan_t yet. Once the run context hands
+  // one to the make engine (which then records each node it reaches instead of running its
+  // commands), open a plan_files_t here, before anything runs, and write it after
+  // compile_and_run. Until then a real build must not run in place of the plan.
+  if (options.compdb.is_present() || options.graph.is_present()) {
+    diag("%s: the make engine cannot plan builds yet\n",
+         options.compdb.is_present() ? options.compdb.name() : options.graph.name());
+    return status_cmd_line_error;
+  }
   string_t input;
   if (!choose_input(options, symbols, input)) return status_cmd_line_error;
   run.zelkc.main_file = input;

@@ -19,6 +19,9 @@ struct driver_options_t {
   flag_option_t api{"-api"};
   flag_option_t pre{"-pre"};
   flag_option_t compile_only{"-c"};
+  // Where a planned build writes its compilation database and its graph (build_plan.h).
+  value_option_t compdb{"-compdb"};
+  value_option_t graph{"-graph"};
 };
 
 // What the options say to the script itself: its arguments (-a sets, -aa appends, in the order
