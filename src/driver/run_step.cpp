@@ -8,6 +8,7 @@
 #include "core/diag.h"
 #include "driver/driver.h"
 #include "engine/builtin_registry.h"
+#include "make/build_plan.h"
 #include "platform/platform.h"
 #include "preprocessor/pp_text.h"
 #include "preprocessor/preprocess.h"
@@ -60,14 +61,17 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
     registry.print_api(stdout);
     return 0;
   }
-  // TODO: make_build_node cannot record into a build_plan_t yet. Once the run context hands
-  // one to the make engine (which then records each node it reaches instead of running its
-  // commands), open a plan_files_t here, before anything runs, and write it after
-  // compile_and_run. Until then a real build must not run in place of the plan.
-  if (options.compdb.is_present() || options.graph.is_present()) {
-    diag("%s: the make engine cannot plan builds yet\n",
-         options.compdb.is_present() ? options.compdb.name() : options.graph.name());
-    return status_cmd_line_error;
+  // -compdb and -graph describe the builds instead of running them. Their files are opened
+  // before anything runs, so a path that cannot be written stops the run at once.
+  build_plan_t plan;
+  plan_files_t plan_files;
+  bool planning = options.compdb.is_present() || options.graph.is_present();
+  if (planning) {
+    if (!plan_files.open(options.compdb.is_present() ? options.compdb.value() : nullptr,
+                         options.graph.is_present() ? options.graph.value() : nullptr)) {
+      return status_cmd_line_error;
+    }
+    run.build.plan = &plan;
   }
   string_t input;
   if (!choose_input(options, symbols, input)) return status_cmd_line_error;
@@ -80,6 +84,8 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
     return 0;
   }
   int32_t status = compile_and_run(text, registry, options.compile_only.is_present());
+  // A description that never reached its file must not pass for success.
+  if (planning && !plan_files.write(plan) && status == 0) return 1;
   return status != 0 ? status : run.zelkc.exit_code;
 }
 

@@ -4,6 +4,8 @@
 
 namespace zelkc {
 
+class build_plan_t;
+
 struct build_settings_t {
   // How many build commands may run at once; 0 when -j was not given, which keeps the
   // sequential engine. "-j 0" has already been turned into the processor count here.
@@ -11,6 +13,8 @@ struct build_settings_t {
   bool keep_going = false;  // -k: still build what does not depend on a failed command
   bool dry_run = false;     // -n: print the commands, run none, change no file
   bool explain = false;     // -explain: say on standard error why each node is rebuilt
+  // -compdb, -graph: every node a build reaches is recorded here instead of being built.
+  build_plan_t* plan = nullptr;
 };
 
 }  // namespace zelkc

@@ -8,6 +8,7 @@
 
 #include "core/diag.h"
 #include "core/parallel.h"
+#include "make/build_plan.h"
 #include "make/make_file_cache.h"
 #include "make/make_reason.h"
 #include "platform/platform.h"
@@ -60,8 +61,21 @@ template <typename Cache>
 make_outcome_t finish_frame(build_frame_t& frame, Cache& files, make_commands_t& commands,
                             const build_settings_t& settings) {
   if (frame.failed) return make_outcome_t::failed;
-  if (!frame.needs_build) return make_outcome_t::up_to_date;
   make_node_t& node = *frame.node;
+  if (settings.plan != nullptr) {
+    // Described instead of built: the node counts as rebuilt when it would be, so that the
+    // nodes above it come out as they would.
+    plan_node_t planned;
+    planned.name = std::string(node.name.view());
+    for (const make_node_t* dep : node.dependences) planned.deps.emplace_back(dep->name.view());
+    for (const string_t& command : node.build_cmds) planned.cmds.emplace_back(command.view());
+    planned.needs_rebuild = frame.needs_build;
+    settings.plan->record(std::move(planned));
+    if (!frame.needs_build) return make_outcome_t::up_to_date;
+    frame.time = platform().now();
+    return make_outcome_t::rebuilt;
+  }
+  if (!frame.needs_build) return make_outcome_t::up_to_date;
   if (settings.explain) frame.reason.explain(node);
   for (const string_t& command : node.build_cmds) {
     std::printf("%s\n", command.c_str());
@@ -107,8 +121,9 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
 
 make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands,
                                    const build_settings_t& settings) {
-  return settings.jobs != 0 ? build_scheduled(root, commands, settings)
-                            : build_sequential(root, commands, settings);
+  // A plan describes what the sequential rules would do, whatever -j says.
+  return settings.jobs != 0 && settings.plan == nullptr ? build_scheduled(root, commands, settings)
+                                                        : build_sequential(root, commands, settings);
 }
 
 // The recursive build of the engine, unrolled: the stack holds the current dependence path,
