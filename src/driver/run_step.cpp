@@ -40,6 +40,15 @@ bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symb
 
 }  // namespace
 
+build_settings_t driver_options_t::build_settings() const {
+  build_settings_t settings;
+  if (jobs.is_present()) settings.jobs = jobs.value() == 0 ? processor_count() : jobs.value();
+  settings.keep_going = keep_going.is_present();
+  settings.dry_run = dry_run.is_present();
+  settings.explain = explain.is_present();
+  return settings;
+}
+
 int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols) {
   // Declared first so that it is destroyed last, after the text and the program tree, on
   // every return below.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "driver/option.h"
+#include "make/build_settings.h"
 #include "preprocessor/pp_symbol_table.h"
 
 namespace zelkc {
@@ -16,6 +17,13 @@ struct driver_options_t {
   flag_option_t api{"-api"};
   flag_option_t pre{"-pre"};
   flag_option_t compile_only{"-c"};
+  number_option_t jobs{"-j", 1024};
+  flag_option_t keep_going{"-k"};
+  flag_option_t dry_run{"-n"};
+  flag_option_t explain{"-explain"};
+
+  // The build options as the make engine takes them ("-j 0" becomes the processor count).
+  build_settings_t build_settings() const;
 };
 
 // 0, or the status of the stage that failed (2 no input, 3 preprocessing, 4 compile).
