@@ -143,11 +143,19 @@ TEST_F(MakeTest, FailingCommandRemovesTargetAndStopsEverything) {
   EXPECT_EQ(err_, "WARNING: \"two\": return code 3\nmake_build_node: app: build failed\n");
 }
 
-TEST_F(MakeTest, InterruptedCommandEndsTheRun) {
+// Only a stop signal zelkc receives itself ends the run (with 128 + its number, the target
+// removed); a command's own status of 130 is an ordinary failure.
+TEST_F(MakeTest, OnlyAStopSignalToZelkcEndsTheRun) {
   define("a.o", {}, {"cc -c a.c", "after"});
   fake_.set_exit_code("cc -c a.c", 130);
-  EXPECT_EXIT((void)call_builtin(make_functions(), "make_build_node", {std::string("a.o")}),
-              ::testing::ExitedWithCode(130), "WARNING: \"cc -c a.c\": return code 130\n");
+  EXPECT_EQ(build("a.o"), "build failed");
+  EXPECT_EQ(err_, "WARNING: \"cc -c a.c\": return code 130\nmake_build_node: a.o: build failed\n");
+  for (int signal : {2, 15, 1}) {
+    SCOPED_TRACE(signal);
+    fake_.set_interrupt("cc -c a.c", signal);
+    EXPECT_EXIT((void)call_builtin(make_functions(), "make_build_node", {std::string("a.o")}),
+                ::testing::ExitedWithCode(128 + signal), "WARNING: \"cc -c a.c\": return code ");
+  }
 }
 
 TEST_F(MakeTest, DiamondVisitsTheSharedNodeOnEveryPath) {

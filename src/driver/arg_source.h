@@ -18,6 +18,7 @@ constexpr int32_t arg_quote_in_word = 506;
 constexpr int32_t arg_backslash_at_end = 507;
 constexpr int32_t arg_already_defined = 508;  // a single-use option given again
 constexpr int32_t arg_missed_value = 509;
+constexpr int32_t arg_bad_number = 510;  // a number option's value is not a number in range
 constexpr int32_t arg_unreadable = 512;  // the response file cannot be read
 
 class arg_source_t {

@@ -1,7 +1,6 @@
 // Option kinds and the option-set parse loop.
 #include "driver/option.h"
 
-
 #include "core/diag.h"
 
 namespace zelkc {
@@ -37,6 +36,27 @@ int32_t flag_option_t::parse(arg_source_t&) {
     diag("\"%s\" is already defined\n", name());
     return arg_already_defined;
   }
+  present_ = true;
+  return arg_ok;
+}
+
+int32_t number_option_t::parse(arg_source_t& source) {
+  if (present_) {
+    diag("\"%s\" is already defined\n", name());
+    return arg_already_defined;
+  }
+  const char* value = nullptr;
+  int32_t code = fetch_value(source, value);
+  if (code != arg_ok) return code;
+  // Accumulates in 64 bits and stops past max, so no run of digits can overflow.
+  uint64_t n = 0;
+  const char* p = value;
+  while (*p >= '0' && *p <= '9' && n <= max_) n = n * 10 + static_cast<uint64_t>(*p++ - '0');
+  if (p == value || *p != '\0' || n > max_) {
+    diag("invalid value for \"%s\": \"%s\" (a number from 0 to %u)\n", name(), value, max_);
+    return arg_bad_number;
+  }
+  value_ = static_cast<unsigned>(n);
   present_ = true;
   return arg_ok;
 }

@@ -59,6 +59,21 @@ class flag_option_t : public option_t {
   bool present_ = false;
 };
 
+// A decimal number from 0 to max, given at most once (-j). Only digits count: no sign, no
+// blank, no other base, so every value that is not plainly a count is refused with its text.
+class number_option_t : public option_t {
+ public:
+  number_option_t(const char* name, unsigned max) : option_t(name), max_(max) {}
+  int32_t parse(arg_source_t& source) override;
+  bool is_present() const override { return present_; }
+  unsigned value() const { return value_; }
+
+ private:
+  unsigned max_;
+  bool present_ = false;
+  unsigned value_ = 0;
+};
+
 // Any number of values, kept in the order given (-d, -u, -i).
 class list_option_t : public option_t {
  public:

@@ -137,5 +137,68 @@ TEST(OptionSet, TokenizerErrorEndsTheParse) {
   EXPECT_EQ(to_vector(d.values()), std::vector<std::string>{"A"});
 }
 
+TEST(NumberOption, TakesDecimalCountsUpToItsLimit) {
+  struct case_t {
+    const char* value;
+    int32_t code;
+    unsigned number;
+  };
+  const case_t cases[] = {
+      {"0", arg_ok, 0},
+      {"4", arg_ok, 4},
+      {"1024", arg_ok, 1024},
+      {"007", arg_ok, 7},
+      {"1025", arg_bad_number, 0},
+      {"-1", arg_bad_number, 0},
+      {"+4", arg_bad_number, 0},
+      {"abc", arg_bad_number, 0},
+      {"4x", arg_bad_number, 0},
+      {" 4", arg_bad_number, 0},
+      {"", arg_bad_number, 0},
+      {"0x10", arg_bad_number, 0},
+      {"99999999999999999999999", arg_bad_number, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.value);
+    number_option_t j("-j", 1024);
+    option_set_t set;
+    set.register_options({&j});
+    const char* args[] = {"zelkc", "-j", c.value};
+    argv_source_t source(3, args);
+    scoped_diag_capture_t capture;
+    EXPECT_EQ(set.parse(source), c.code);
+    EXPECT_EQ(j.is_present(), c.code == arg_ok);
+    if (c.code == arg_ok) {
+      EXPECT_EQ(j.value(), c.number);
+      EXPECT_STREQ(capture.text(), "");
+    } else {
+      EXPECT_EQ(std::string(capture.text()), std::string("invalid value for \"-j\": \"") + c.value +
+                                                 "\" (a number from 0 to 1024)\n");
+    }
+  }
+}
+
+TEST(NumberOption, MissingOrRepeatedValueReportsLikeOtherOptions) {
+  {
+    number_option_t j("-j", 1024);
+    option_set_t set;
+    set.register_options({&j});
+    text_source_t source("-j");
+    scoped_diag_capture_t capture;
+    EXPECT_EQ(set.parse(source), arg_missed_value);
+    EXPECT_STREQ(capture.text(), "missed value for \"-j\"\n");
+  }
+  {
+    number_option_t j("-j", 1024);
+    option_set_t set;
+    set.register_options({&j});
+    text_source_t source("-j 2 -j 3");
+    scoped_diag_capture_t capture;
+    EXPECT_EQ(set.parse(source), arg_already_defined);
+    EXPECT_STREQ(capture.text(), "\"-j\" is already defined\n");
+    EXPECT_EQ(j.value(), 2u);
+  }
+}
+
 }  // namespace
 }  // namespace zelkc

@@ -41,11 +41,21 @@ bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symb
 
 }  // namespace
 
+build_settings_t driver_options_t::build_settings() const {
+  build_settings_t settings;
+  if (jobs.is_present()) settings.jobs = jobs.value() == 0 ? processor_count() : jobs.value();
+  settings.keep_going = keep_going.is_present();
+  settings.dry_run = dry_run.is_present();
+  settings.explain = explain.is_present();
+  return settings;
+}
+
 int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
                  const script_inputs_t& inputs) {
   // Declared first so that they are destroyed last, after the text and the program tree, on
   // every return below.
   run_context_t run;
+  run.build = options.build_settings();
   for (const script_inputs_t::arg_t& arg : inputs.args) {
     if (arg.append) {
       run.zelkc.append_arg(arg.name.c_str(), arg.value.c_str());

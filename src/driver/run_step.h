@@ -8,6 +8,7 @@
 #include "core/string.h"
 #include "core/string_list.h"
 #include "driver/option.h"
+#include "make/build_settings.h"
 #include "preprocessor/pp_symbol_table.h"
 
 namespace zelkc {
@@ -19,6 +20,13 @@ struct driver_options_t {
   flag_option_t api{"-api"};
   flag_option_t pre{"-pre"};
   flag_option_t compile_only{"-c"};
+  number_option_t jobs{"-j", 1024};
+  flag_option_t keep_going{"-k"};
+  flag_option_t dry_run{"-n"};
+  flag_option_t explain{"-explain"};
+
+  // The build options as the make engine takes them ("-j 0" becomes the processor count).
+  build_settings_t build_settings() const;
   // Where a planned build writes its compilation database and its graph (build_plan.h).
   value_option_t compdb{"-compdb"};
   value_option_t graph{"-graph"};

@@ -109,8 +109,7 @@ TEST_F(PlanFilesTest, ReportsAFileThatCannotBeOpened) {
   } cases[] = {
       {missing.c_str(), nullptr, "-compdb: " + missing + ": No such file or directory\n"},
       {nullptr, folder.c_str(), "-graph: " + folder + ": Is a directory\n"},
-      {writable.c_str(), missing.c_str(),
-       "-graph: " + missing + ": No such file or directory\n"},
+      {writable.c_str(), missing.c_str(), "-graph: " + missing + ": No such file or directory\n"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.message);

@@ -122,15 +122,20 @@ TEST(CompdbWriter, QuotesJsonStrings) {
 
 TEST(CompdbWriter, WritesOneEntryPerCompiledSourceInPlanOrder) {
   std::vector<plan_node_t> nodes = {
-      {"out/calc", {"out/main.o", "out/util.o"}, {"gcc -o out/calc out/main.o out/util.o"},
-       true, "/p"},
-      {"out/main.o", {"app/main.c", "include/calc.h"},
-       {"mkdir -p out", "gcc -Iinclude -c app/main.c -o out/main.o"}, true, "/p"},
+      {"out/calc",
+       {"out/main.o", "out/util.o"},
+       {"gcc -o out/calc out/main.o out/util.o"},
+       true,
+       "/p"},
+      {"out/main.o",
+       {"app/main.c", "include/calc.h"},
+       {"mkdir -p out", "gcc -Iinclude -c app/main.c -o out/main.o"},
+       true,
+       "/p"},
       {"app/main.c", {}, {}, false, "/p"},
       {"gen/table.h", {"gen/table.c.in"}, {"./mk gen/table.c.in > gen/table.h"}, false, "/p"},
       {"out/odd.o", {"odd.c"}, {"cp prebuilt.o out/odd.o"}, false, "/p"},
-      {"out/util.o", {"lib/util.cpp"}, {"g++ -c lib/util.cpp -o out/util.o"}, false,
-       "/q \"x\""},
+      {"out/util.o", {"lib/util.cpp"}, {"g++ -c lib/util.cpp -o out/util.o"}, false, "/q \"x\""},
   };
   EXPECT_EQ(compdb_text(nodes),
             "[\n"
@@ -206,8 +211,10 @@ TEST(CompdbWriter, ClangToolsCompileThroughTheDatabase) {
   std::ofstream(dir / "inc dir" / "h.h") << "#define ANSWER 42\n";
   std::ofstream(dir / "src" / "a.c") << "#include <h.h>\nint answer(void) { return ANSWER; }\n";
   std::vector<plan_node_t> nodes = {
-      {"out/a.o", {"src/a.c", "inc dir/h.h"},
-       {"mkdir -p out && cc -I'inc dir' -DX=\"1 2\" -c src/a.c -o out/a.o 2> out/a.log"}, true,
+      {"out/a.o",
+       {"src/a.c", "inc dir/h.h"},
+       {"mkdir -p out && cc -I'inc dir' -DX=\"1 2\" -c src/a.c -o out/a.o 2> out/a.log"},
+       true,
        dir.string()}};
   std::ofstream(dir / "compile_commands.json") << compdb_text(nodes);
   std::string command = "clang-check -p '" + dir.string() + "' '" + (dir / "src" / "a.c").string() +

@@ -122,8 +122,9 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
 make_outcome_t make_graph_t::build(make_node_t& root, make_commands_t& commands,
                                    const build_settings_t& settings) {
   // A plan describes what the sequential rules would do, whatever -j says.
-  return settings.jobs != 0 && settings.plan == nullptr ? build_scheduled(root, commands, settings)
-                                                        : build_sequential(root, commands, settings);
+  return settings.jobs != 0 && settings.plan == nullptr
+             ? build_scheduled(root, commands, settings)
+             : build_sequential(root, commands, settings);
 }
 
 // The recursive build of the engine, unrolled: the stack holds the current dependence path,

@@ -202,8 +202,9 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
       for (const string_t& command : plan[i].node->build_cmds) print_command(command);
       complete(i);
     }
-    return failed ? make_outcome_t::failed
-                  : plan[0].needs_build ? make_outcome_t::rebuilt : make_outcome_t::up_to_date;
+    return failed                ? make_outcome_t::failed
+           : plan[0].needs_build ? make_outcome_t::rebuilt
+                                 : make_outcome_t::up_to_date;
   }
 
   process_runner_t& runner = commands.runner();

@@ -1,6 +1,7 @@
 // fake_platform_t: an in-memory platform_t for unit tests. Files, directories and links live
 // in a map keyed by absolute path, a tick() clock makes "newer" possible without sleeping, and
-// commands are recorded and answered with scripted exit codes.
+// commands are recorded and answered with scripted exit codes, also by its process runner
+// (fake_process_runner.cpp), which needs no processes.
 #pragma once
 
 #include <functional>
@@ -53,6 +54,31 @@ class fake_platform_t : public platform_t {
   const std::vector<std::string>& commands_run() const { return commands_; }
   void clear_commands() { commands_.clear(); }
 
+  // The process runner (make_process_runner). Its commands are recorded in commands_run()
+  // when they start and take the exit codes and effects above; an effect runs when the
+  // command ends (for run_attached, before it returns). The runner keeps its own clock in
+  // steps: a command started at step t ends at step t + its duration (1 unless scripted);
+  // each wait() moves to the next step at which a command ends and reports every command
+  // ending then, in the order they were started. Output is what the runner reports a
+  // command printed ("" unless scripted). A start effect runs as the command starts (a
+  // compiler that has begun to write its object). An interrupt scripted for a command is a
+  // stop signal zelkc receives as that command starts: interrupt_signal() reports it from
+  // then on, and that command does not end by itself (stop_all or run_attached report it
+  // with 128 + the signal, its end effect not run). stop_all() reports every running command
+  // that way, with its output, and SIGTERM's 143 when no signal came.
+  void set_output(const std::string& command, std::string output) {
+    outputs_[command] = std::move(output);
+  }
+  void set_duration(const std::string& command, unsigned steps) { durations_[command] = steps; }
+  void set_start_effect(const std::string& command, std::function<void(fake_platform_t&)> effect) {
+    start_effects_[command] = std::move(effect);
+  }
+  void set_interrupt(const std::string& command, int signal) { interrupts_[command] = signal; }
+  // The most commands that ran at once under any runner of this platform, and the options of
+  // the last runner made.
+  size_t max_running() const { return max_running_; }
+  const runner_options_t& last_runner_options() const { return last_runner_options_; }
+
   // platform_t
   int stat(const std::string& path, file_info_t& out) override;
   int lstat(const std::string& path, file_info_t& out) override;
@@ -68,8 +94,11 @@ class fake_platform_t : public platform_t {
   bool get_env(const std::string& name, std::string& out) override;
   int run_shell(const std::string& command) override;
   file_time_t now() override { return now_; }
+  std::unique_ptr<process_runner_t> make_process_runner(const runner_options_t& options) override;
 
  private:
+  friend class fake_process_runner_t;
+
   enum class kind_t { file, dir, link };
   struct node_t {
     kind_t kind = kind_t::file;
@@ -89,6 +118,12 @@ class fake_platform_t : public platform_t {
   std::map<std::string, int> exit_codes_;
   std::map<std::string, std::function<void(fake_platform_t&)>> effects_;
   std::vector<std::string> commands_;
+  std::map<std::string, std::string> outputs_;
+  std::map<std::string, unsigned> durations_;
+  std::map<std::string, std::function<void(fake_platform_t&)>> start_effects_;
+  std::map<std::string, int> interrupts_;
+  size_t max_running_ = 0;
+  runner_options_t last_runner_options_;
   std::string cwd_ = "/work";
   file_time_t now_{1000000000, 0};
   int default_exit_code_ = 0;

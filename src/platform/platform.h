@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/parallel.h"
+#include "platform/process_runner.h"
 
 namespace zelkc {
 
@@ -78,6 +80,10 @@ class platform_t {
   virtual int run_shell(const std::string& command) = 0;
   // The current time of day.
   virtual file_time_t now() = 0;
+  // A runner for build commands (process_runner.h says how it behaves; at most one lives
+  // at a time).
+  virtual std::unique_ptr<process_runner_t> make_process_runner(
+      const runner_options_t& options) = 0;
 };
 
 // The implementation in use (the POSIX one unless a test installed another).

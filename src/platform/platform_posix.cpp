@@ -243,6 +243,10 @@ class posix_platform_t final : public platform_t {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     return to_file_time(ts);
   }
+
+  std::unique_ptr<process_runner_t> make_process_runner(const runner_options_t& options) override {
+    return new_system_process_runner(options);
+  }
 };
 
 posix_platform_t& posix_platform() {
