@@ -1,6 +1,7 @@
 // Tests of the make engine against the fake platform: what runs, when, and what is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -491,6 +492,101 @@ TEST_F(MakeTest, ANewRunStartsWithNoNodes) {
   test::fresh_run();
   EXPECT_EQ(test::current_run().make.node_count(), 0u);
   EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"a"}).text, "");
+}
+
+
+// The scheduled build (-j): planned first, each node built once, at most n commands at once,
+// ready nodes in the sequential walk's order.
+class ScheduledBuildTest : public MakeTest {
+ protected:
+  void SetUp() override { test::current_run().build.jobs = 2; }
+  build_settings_t& settings() { return test::current_run().build; }
+};
+
+TEST_F(ScheduledBuildTest, DiamondBuildsTheSharedNodeOnceAndInTheSequentialOrder) {
+  define("a", {"b", "c"}, {"make a"});
+  define("b", {"d"}, {"make b"});
+  define("c", {"d"}, {"make c"});
+  define("d", {}, {"make d"});
+  settings().jobs = 1;
+  EXPECT_EQ(build("a"), "");
+  EXPECT_EQ(fake_.commands_run(), (strings_t{"make d", "make b", "make c", "make a"}));
+  EXPECT_EQ(out_, "[1/4] make d\n[2/4] make b\n[3/4] make c\n[4/4] make a\n");
+  EXPECT_EQ(fake_.max_running(), 1u);
+}
+
+TEST_F(ScheduledBuildTest, RunsUpToTheSlotsAtOnceAndEachNodesCommandsInOrder) {
+  strings_t objects;
+  for (int i = 0; i < 6; ++i) {
+    std::string o = "o" + std::to_string(i);
+    define(o, {}, {"cc " + o, "strip " + o});
+    objects.push_back(o);
+  }
+  define("app", objects, {"link"});
+  settings().jobs = 3;
+  EXPECT_EQ(build("app"), "");
+  EXPECT_EQ(fake_.max_running(), 3u);
+  const strings_t& run = fake_.commands_run();
+  ASSERT_EQ(run.size(), 13u);
+  EXPECT_EQ(run.back(), "link");
+  for (const std::string& o : objects) {
+    auto cc = std::find(run.begin(), run.end(), "cc " + o);
+    auto strip = std::find(run.begin(), run.end(), "strip " + o);
+    EXPECT_LT(cc, strip) << o;
+  }
+}
+
+TEST_F(ScheduledBuildTest, AFailureStopsNewCommandsAndKeepGoingBuildsTheRest) {
+  for (bool keep_going : {false, true}) {
+    SCOPED_TRACE(keep_going);
+    test::fresh_run();
+    settings().jobs = 1;
+    settings().keep_going = keep_going;
+    fake_.clear_commands();
+    define("app", {"bad.o", "good.o"}, {"link"});
+    define("bad.o", {}, {"cc bad"});
+    define("good.o", {}, {"cc good"});
+    fake_.set_exit_code("cc bad", 1);
+    EXPECT_EQ(build("app"), "build failed");
+    EXPECT_EQ(fake_.commands_run(), keep_going ? (strings_t{"cc bad", "cc good"}) : (strings_t{"cc bad"}));
+    EXPECT_EQ(err_, "WARNING: \"cc bad\": return code 1\nmake_build_node: app: build failed\n");
+  }
+}
+
+TEST_F(ScheduledBuildTest, CyclesAndUnmakeableNodesFailBeforeAnyCommand) {
+  define("app", {"a.o", "b.o"}, {"link"});
+  define("a.o", {}, {"cc a"});
+  define("b.o", {"b.c", "app"}, {"cc b"});
+  EXPECT_EQ(build("app"), "build failed");
+  EXPECT_TRUE(fake_.commands_run().empty());
+  EXPECT_EQ(err_, "b.c: not exits, has no dependents, has no build commands\n"
+                  "make_build_node: app: build failed\n");
+  settings().keep_going = true;
+  EXPECT_EQ(build("app"), "build failed");
+  EXPECT_EQ(err_, "b.c: not exits, has no dependents, has no build commands\n"
+                  "app: cyclic dependences\n"
+                  "make_build_node: app: build failed\n");
+  EXPECT_EQ(fake_.commands_run(), (strings_t{"cc a"}));
+}
+
+TEST_F(ScheduledBuildTest, DryRunAndExplainRunNothing) {
+  fake_.add_file("h.h", "", {100, 0});
+  fake_.add_file("a.o", "", {50, 0});
+  define("app", {"a.o", "gen"}, {"link"});
+  define("a.o", {"h.h"}, {"cc a"});
+  define("gen", {"h.h"}, {});
+  for (unsigned jobs : {0u, 2u}) {
+    SCOPED_TRACE(jobs);
+    settings().jobs = jobs;
+    settings().dry_run = true;
+    settings().explain = true;
+    EXPECT_EQ(build("app"), "");
+    EXPECT_TRUE(fake_.commands_run().empty());
+    EXPECT_EQ(out_, jobs == 0 ? "cc a\nlink\n" : "[1/2] cc a\n[2/2] link\n");
+    EXPECT_EQ(err_, "zelkc: explain: a.o: older than h.h\n"
+                    "zelkc: explain: gen: no file, so always rebuilt\n"
+                    "zelkc: explain: app: missing\n");
+  }
 }
 
 }  // namespace
