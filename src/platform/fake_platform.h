@@ -65,7 +65,8 @@ class fake_platform_t : public platform_t {
   // stop signal zelkc receives as that command starts: interrupt_signal() reports it from
   // then on, and that command does not end by itself (stop_all or run_attached report it
   // with 128 + the signal, its end effect not run). stop_all() reports every running command
-  // that way, with its output, and SIGTERM's 143 when no signal came.
+  // that way, with its output, and SIGTERM's 143 when no signal came. has_free_slot() is
+  // true while fewer than slots commands run (the fake serves no jobserver).
   void set_output(const std::string& command, std::string output) {
     outputs_[command] = std::move(output);
   }

@@ -272,6 +272,7 @@ class posix_process_runner_t final : public process_runner_t {
     }
     children_.clear();
     jobserver_.reset();
+    signals_.take_in_pending();
     int signal = first_stop_signal.load();
     signals_.restore();
     first_stop_signal.store(0);

@@ -307,16 +307,18 @@ TEST_F(ProcessRunner, StopSignalToZelkcStopsEveryCommandsGroup) {
 TEST_F(ProcessRunner, CommandsIgnoringTheSignalAreKilledAfterTheGrace) {
   auto runner = platform().make_process_runner(options(2, false, 200));
   runner->start("trap '' INT; echo $$ > " + path("stubborn.pid") + "; sleep 30", 1);
+  runner->start("exit 5", 2);
   ASSERT_TRUE(wait_for_file("stubborn.pid"));
-  runner->start("kill -INT $PPID", 2);
+  ASSERT_TRUE(group_runs(pid_in("stubborn.pid"), "sleep"));
+  ::kill(::getpid(), SIGINT);
   std::vector<finished_command_t> done;
   while (runner->interrupt_signal() == 0) runner->wait(done);
   runner->stop_all(done);
   ASSERT_EQ(done.size(), 2u);
   for (const finished_command_t& f : done) {
-    EXPECT_EQ(f.status, f.tag == 1 ? 128 + SIGKILL : 0) << f.tag;
+    EXPECT_EQ(f.status, f.tag == 1 ? 128 + SIGKILL : 5) << f.tag;
   }
-  EXPECT_TRUE(group_gone(std::stoi(read("stubborn.pid"))));
+  EXPECT_TRUE(group_gone(pid_in("stubborn.pid")));
 }
 
 // The signal comes from a thread that exists before the runner, so it may well be the thread
