@@ -1,10 +1,10 @@
-// The command runner: every build command goes to the shell; a command the user interrupted
-// with Ctrl-C (or Ctrl-\) ends the whole run, as it would in a shell script.
+// The stop rule of sys_run: its command runs through system(), which ignores SIGINT and SIGQUIT
+// in zelkc while the command runs, so a command the user interrupted with Ctrl-C (or Ctrl-\)
+// ends the whole run, as it would in a shell script.
 #include "builtins/command_runner.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "builtins/run_context.h"
 #include "platform/platform.h"
@@ -15,10 +15,6 @@ namespace {
 constexpr int32_t status_sigint = 128 + 2;
 constexpr int32_t status_sigquit = 128 + 3;
 }  // namespace
-
-int32_t run_command(const char* command) {
-  return platform().run_shell(std::string(command != nullptr ? command : ""));
-}
 
 bool is_interrupt_status(int32_t status) {
   return status == status_sigint || status == status_sigquit;

@@ -112,8 +112,6 @@ TEST_F(SysTest, RunReturnsStatusAsText) {
   EXPECT_EQ(call(sys_functions(), "sys_run", {"false"}).text, "1");
   EXPECT_EQ(call(sys_functions(), "sys_run", {"nothing"}).text, "-1");
   EXPECT_EQ(fake_.commands_run(), (std::vector<std::string>{"true", "false", "nothing"}));
-  fake_.set_exit_code("cc -c a.c", 143);
-  EXPECT_EQ(run_command("cc -c a.c"), 143);
 }
 
 TEST(CommandRunnerDeathTest, InterruptedCommandEndsTheRun) {
