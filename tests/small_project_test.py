@@ -10,78 +10,20 @@ The project is copied to a temporary folder first, so no earlier build spoils th
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-RUN_TIMEOUT = 300
+from project_check import Project, TestFailure, check, describe
+
 MAX_LINES = 20
 
 
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def describe(result):
-    return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
-            f"--- stderr\n{result.stderr}---")
-
-
-class Project:
-    def __init__(self, zelkc, library, root):
-        self.zelkc = zelkc
-        self.library = library
-        self.root = root                       # the project's copy
-        self.env = dict(os.environ, TZ="UTC", LC_ALL="C")
-        self.env.pop("ZELK4", None)
-
-    def path(self, name):
-        return os.path.join(self.root, name)
-
-    def build(self, what, *args):
-        # From the folder above the project: the library works from the script's own folder.
-        result = subprocess.run([self.zelkc, "-i", self.library, "-f",
-                                 os.path.join(os.path.basename(self.root), "build.4zk"), *args],
-                                cwd=os.path.dirname(self.root), env=self.env,
-                                capture_output=True, text=True, timeout=RUN_TIMEOUT)
-        print(f"[{what}] exit {result.returncode}")
-        return result
-
-    def made(self, result):
-        """What each echoed command makes: the -o file, or the file after '>'."""
-        made = []
-        for line in result.stdout.splitlines():
-            match = re.search(r" -o (\S+)| > (\S+)$|^rm -f (\S+) && ", line)
-            check(match, f"unexpected line on standard output: {line!r}\n{describe(result)}")
-            made.append(next(group for group in match.groups() if group))
-        return made
-
-    def expect_build(self, what, expected, *args):
-        result = self.build(what, *args)
-        check(result.returncode == 0 and result.stderr == "", describe(result))
-        check(self.made(result) == expected,
-              f"{what}: expected to make {expected}, made {self.made(result)}\n{describe(result)}")
-
-    def set_all_times(self, seconds):
-        for dirpath, _, names in os.walk(self.root):
-            for name in names:
-                os.utime(os.path.join(dirpath, name), (seconds, seconds))
-
-    def touch(self, name, base):
-        self.set_all_times(base)
-        os.utime(self.path(name), (base + 100, base + 100))
-
+class SmallProject(Project):
     def expect_program(self, version, args, total):
-        result = subprocess.run([self.path("out/app"), *args], capture_output=True, text=True,
-                                timeout=RUN_TIMEOUT)
+        result = self.program("out/app", *args)
         check(result.returncode == 0 and result.stdout == f"APP {version}: {total}\n",
               f"out/app printed the wrong line\n{describe(result)}")
 
@@ -120,13 +62,7 @@ class Project:
               and result.stderr.endswith("make_build_node: out/libutil.a: build failed\n"),
               f"a compile error must stop the build with status 1\n{describe(result)}")
 
-        result = self.build("clean", "-a", "target", "clean")
-        check(result.returncode == 0 and result.stdout == "" and result.stderr == "",
-              describe(result))
-        left = [os.path.relpath(os.path.join(d, n), self.root)
-                for d, _, names in os.walk(self.path("out")) for n in names]
-        check(left == [] and not os.path.exists(self.path(header)),
-              f"clean left files behind: {left}")
+        self.expect_clean(["out"])
 
 
 def main():
@@ -141,7 +77,7 @@ def main():
         shutil.copytree(os.path.join(repository, "tests", "fixtures", "small_c"), root,
                         ignore=shutil.ignore_patterns("out"))
         try:
-            Project(zelkc, os.path.join(repository, "lib", "cpp"), root).run()
+            SmallProject(zelkc, os.path.join(repository, "lib", "cpp"), root).run()
         except TestFailure as failure:
             print(f"FAIL: {failure}", file=sys.stderr)
             return 1
