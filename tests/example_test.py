@@ -127,7 +127,7 @@ class ExampleRun:
               f"out/calc reading standard input misbehaved\n{describe(result)}")
 
     def run(self):
-        # First build the README's way: from the repository's root, a script path with a folder part.
+        # First build the README's way: from the repository's root, by a path with a folder part.
         result = self.zelkc_run(self.root, "examples/calc/build.4zk", "first build")
         check(result.returncode == 0, f"first build failed\n{describe(result)}")
         targets = self.built_targets(result)

@@ -12,7 +12,8 @@ std::vector<double> numbers(const std::string& text, const std::string& whole) {
     while (*p) {
         char* end = nullptr;
         double value = std::strtod(p, &end);
-        if (end == p || (*end && *end != ',')) throw std::invalid_argument("bad number in " + whole);
+        if (end == p || (*end && *end != ','))
+            throw std::invalid_argument("bad number in " + whole);
         found.push_back(value);
         p = *end ? end + 1 : end;
     }
