@@ -255,6 +255,10 @@ class RunResult:
         self.checked = set()
 
 
+# The repository this runner belongs to, for cases that use its files (the script library).
+REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+
 class CaseRunner:
     def __init__(self, case, zelkc, timeout, keep):
         self.case = case
@@ -264,11 +268,12 @@ class CaseRunner:
         self.failures = []
 
     def substitute(self, text):
-        text = text.replace("{TMP}", self.tmp)
+        text = text.replace("{TMP}", self.tmp).replace("{REPO}", REPOSITORY)
         return text.replace("{ZELKC}", self.zelkc or "")
 
     def substitute_regex(self, text):
         text = text.replace("{TMP}", re.escape(self.tmp))
+        text = text.replace("{REPO}", re.escape(REPOSITORY))
         return text.replace("{ZELKC}", re.escape(self.zelkc or ""))
 
     def path(self, arg):
