@@ -33,16 +33,16 @@ def run(args, cwd, what):
 
 
 def self_build(zelkc, repository, root):
-    command = [zelkc, "-i", "lib/cpp", "-f", "build.4zk"]
+    command = [zelkc, "-j", "0", "-i", "lib/cpp", "-f", "build.4zk"]
     result = run(command, root, "first build")
     check(result.returncode == 0, f"zelkc could not build itself\n{describe(result)}")
     compiled = sorted(line.split(" -c ")[1].split()[0] for line in result.stdout.splitlines()
                       if " -c " in line)
-    # Every source but the unit tests and the fake platform they run on.
+    # Every source but the unit tests and the fakes they run on.
     expected = sorted(os.path.relpath(os.path.join(d, n), root)
                       for d, _, names in os.walk(os.path.join(root, "src")) for n in names
                       if n.endswith(".cpp") and not n.endswith(("_test.cpp", "_test_support.cpp"))
-                      and n != "fake_platform.cpp")
+                      and not n.startswith("fake_"))
     check(compiled == expected, f"expected to compile {expected}, compiled {compiled}")
     built = os.path.join(root, "out", "zelkc")
     check(os.access(built, os.X_OK), "out/zelkc was not made")
