@@ -16,21 +16,9 @@ import sys
 import tempfile
 import time
 
+from project_check import TestFailure, check, describe, report
+
 RUN_TIMEOUT = 300
-
-
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def describe(result):
-    return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
-            f"--- stderr\n{result.stderr}---")
 
 
 class ExampleRun:
@@ -187,16 +175,8 @@ def main():
         for part in ("examples/calc", "lib/cpp"):
             shutil.copytree(os.path.join(repository, part), os.path.join(root, part),
                             ignore=shutil.ignore_patterns("out"))
-        try:
-            ExampleRun(zelkc, root).run()
-        except TestFailure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        except subprocess.TimeoutExpired as timeout:
-            print(f"FAIL: timed out: {timeout}", file=sys.stderr)
-            return 1
-    print("PASS: the calc example builds, stays up to date and rebuilds exactly what changed")
-    return 0
+        return report(lambda: ExampleRun(zelkc, root).run(),
+                      "the calc example builds, stays up to date and rebuilds exactly what changed")
 
 
 if __name__ == "__main__":

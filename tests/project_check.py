@@ -4,6 +4,7 @@ zelkc on its script, and what each echoed command made."""
 import os
 import re
 import subprocess
+import sys
 
 RUN_TIMEOUT = 300
 
@@ -20,6 +21,21 @@ def check(condition, message):
 def describe(result):
     return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
             f"--- stderr\n{result.stderr}---")
+
+
+def report(body, passed):
+    """Runs body(); prints FAIL and returns 1 when a check or a time limit failed, else prints
+    PASS with the passed text and returns 0."""
+    try:
+        body()
+    except TestFailure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    except subprocess.TimeoutExpired as timeout:
+        print(f"FAIL: timed out: {timeout}", file=sys.stderr)
+        return 1
+    print(f"PASS: {passed}")
+    return 0
 
 
 class Project:

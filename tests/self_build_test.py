@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-from project_check import TestFailure, check, describe
+from project_check import TestFailure, check, describe, report
 
 RUN_TIMEOUT = 1200
 SMOKE_CASES = ["script_language", "make_engine", "cpp_deps", "pp_include", "str_paths",
@@ -77,16 +77,8 @@ def main():
             shutil.copytree(os.path.join(repository, folder), os.path.join(root, folder))
         for name in ("build.4zk", "CMakeLists.txt"):
             shutil.copy2(os.path.join(repository, name), root)
-        try:
-            self_build(zelkc, repository, root)
-        except TestFailure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        except subprocess.TimeoutExpired as timeout:
-            print(f"FAIL: timed out: {timeout}", file=sys.stderr)
-            return 1
-    print("PASS: zelkc builds itself, the result passes the smoke cases, and nothing is left to do")
-    return 0
+        return report(lambda: self_build(zelkc, repository, root),
+                      "zelkc builds itself, the result passes the smoke cases, and nothing is left to do")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from project_check import Project, TestFailure, check, describe
+from project_check import Project, TestFailure, check, describe, report
 
 HEADER = "out/gen/units.h"
 LIBRARY = ["out/obj/geom/lib/circle.cpp.o", "out/obj/geom/lib/parse.cpp.o",
@@ -68,16 +68,8 @@ def main():
         root = os.path.join(os.path.realpath(tmp), "shapes")
         shutil.copytree(os.path.join(repository, "examples", "shapes"), root,
                         ignore=shutil.ignore_patterns("out"))
-        try:
-            Shapes(zelkc, os.path.join(repository, "lib", "cpp"), root).run()
-        except TestFailure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        except subprocess.TimeoutExpired as timeout:
-            print(f"FAIL: timed out: {timeout}", file=sys.stderr)
-            return 1
-    print("PASS: the shapes example builds, makes its header first and rebuilds what changed")
-    return 0
+        return report(lambda: Shapes(zelkc, os.path.join(repository, "lib", "cpp"), root).run(),
+                      "the shapes example builds, makes its header first and rebuilds what changed")
 
 
 if __name__ == "__main__":

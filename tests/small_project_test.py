@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from project_check import Project, TestFailure, check, describe
+from project_check import Project, TestFailure, check, describe, report
 
 MAX_LINES = 20
 
@@ -76,16 +76,8 @@ def main():
         root = os.path.join(os.path.realpath(tmp), "small_c")
         shutil.copytree(os.path.join(repository, "tests", "fixtures", "small_c"), root,
                         ignore=shutil.ignore_patterns("out"))
-        try:
-            SmallProject(zelkc, os.path.join(repository, "lib", "cpp"), root).run()
-        except TestFailure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        except subprocess.TimeoutExpired as timeout:
-            print(f"FAIL: timed out: {timeout}", file=sys.stderr)
-            return 1
-    print(f"PASS: the small C project fits in {MAX_LINES} lines, builds and rebuilds what changed")
-    return 0
+        return report(lambda: SmallProject(zelkc, os.path.join(repository, "lib", "cpp"), root).run(),
+                      f"the small C project fits in {MAX_LINES} lines, builds and rebuilds what changed")
 
 
 if __name__ == "__main__":
