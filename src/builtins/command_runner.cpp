@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "builtins/run_context.h"
+#include "core/diag.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -23,7 +24,7 @@ bool is_interrupt_status(int32_t status) {
 void stop_if_interrupted(run_context_t& run, int32_t status) {
   if (!is_interrupt_status(status)) return;
   run.io_files.close_all();
-  std::fflush(stdout);
+  flush_stdout();
   std::fflush(stderr);
   std::exit(status);
 }

@@ -57,7 +57,7 @@ void io_files_t::close_all() {
 
 builtin_done_t io_print(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   write_text(stdout, arg_string(args, 0));
-  std::fflush(stdout);
+  flush_stdout();
   // The standard streams may lead to files too.
   fs_changed();
   return result.set_empty();

@@ -1,6 +1,7 @@
 // Diagnostics sink.
 #include "core/diag.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace zelkc {
@@ -12,12 +13,31 @@ FILE* sink = nullptr;
 FILE* diag_sink() { return sink != nullptr ? sink : stderr; }
 
 namespace {
+// What became of the process's standard output: it lives as long as the stream itself.
+bool stdout_failed = false;
+int stdout_errno = 0;
+
 // Standard output is buffered when it goes to a file or a pipe, standard error is not: without
 // this, a log that holds both shows a message before the output that led to it.
 void flush_output_before_message() {
-  if (diag_sink() == stderr) std::fflush(stdout);
+  if (diag_sink() == stderr) flush_stdout();
 }
 }  // namespace
+
+void flush_stdout() {
+  errno = 0;
+  bool flush_failed = std::fflush(stdout) != 0;
+  int error = errno;
+  if (!flush_failed && std::ferror(stdout) == 0) return;
+  stdout_failed = true;
+  // Only a failed fflush leaves its own errno; a flag set by an earlier write does not.
+  if (flush_failed && stdout_errno == 0) stdout_errno = error;
+  std::clearerr(stdout);
+}
+
+bool stdout_write_failed() { return stdout_failed; }
+
+int stdout_write_errno() { return stdout_errno; }
 
 void vdiag(const char* format, va_list args) {
   flush_output_before_message();

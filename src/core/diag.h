@@ -23,6 +23,16 @@ FILE* diag_sink();
 // output that every message gets, and flushes the sink.
 void diag_write(const char* bytes, size_t count);
 
+// Flushes standard output. A failed write loses its text, and the C library then forgets why:
+// a later flush finds nothing to write and succeeds. So the first failure's errno is kept for
+// the end-of-run check, and the stream's error flag is cleared, so that the next failed write
+// can tell its errno if this one could not (a write inside printf that failed meanwhile).
+void flush_stdout();
+// Whether a write to standard output has failed so far (flush_stdout first, to include the
+// text still buffered), and the errno of the first failure that told one (0 if none did).
+bool stdout_write_failed();
+int stdout_write_errno();
+
 // Sends diagnostics into a memory buffer for the lifetime of the object (tests).
 class scoped_diag_capture_t {
  public:

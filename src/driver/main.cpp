@@ -14,10 +14,11 @@ int main(int argc, char** argv) {
   std::set_new_handler([] { zelkc::out_of_memory(); });
   int status = zelkc::process_status(zelkc::driver_main(argc, argv));
   // Output that never reached its file (a full disk, a closed pipe) must not pass as success.
-  errno = 0;
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
+  zelkc::flush_stdout();
+  if (zelkc::stdout_write_failed() && status == 0) {
+    int error = zelkc::stdout_write_errno();
     zelkc::diag("zelkc: cannot write standard output: %s\n",
-                std::strerror(errno != 0 ? errno : EIO));
+                std::strerror(error != 0 ? error : EIO));
     status = 1;
   }
   return status;

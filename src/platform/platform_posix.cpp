@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/diag.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -228,7 +229,7 @@ class posix_platform_t final : public platform_t {
 
   int run_shell(const std::string& command) override {
     // What zelkc printed must come before the command's own output.
-    std::fflush(stdout);
+    flush_stdout();
     std::fflush(stderr);
     int status = std::system(command.c_str());
     fs_changed();
