@@ -8,8 +8,10 @@
 #include "core/alloc.h"
 #include "core/diag.h"
 #include "driver/driver.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  zelkc::guard_standard_descriptors();
   // Standard containers run out of memory the same way zelkc's own buffers do.
   std::set_new_handler([] { zelkc::out_of_memory(); });
   int status = zelkc::process_status(zelkc::driver_main(argc, argv));

@@ -106,6 +106,12 @@ unsigned processor_count();
 // descriptors leave room for.
 machine_share_t machine_share();
 
+// Gives each of the standard descriptors 0, 1 and 2 that is closed a stand-in on which every
+// read and write fails as on a closed descriptor. Called first thing in the process: a file
+// opened later would otherwise take the lowest free number and receive what was meant for
+// standard output or standard error. Commands started later inherit the stand-ins.
+void guard_standard_descriptors();
+
 // Installs a platform for the lifetime of the object, then puts the previous one back.
 class scoped_platform_override_t {
  public:

@@ -304,6 +304,20 @@ machine_share_t machine_share() {
 
 void fs_changed() { ++generation; }
 
+void guard_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A descriptor opened with O_PATH refers to "/" but allows neither read nor write: both
+    // fail with EBADF, exactly as on the closed descriptor it stands in for. The lower numbers
+    // are taken already, so open returns fd itself.
+    int stand_in = ::open("/", O_PATH);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
+}
+
 // Another platform is another file system: nothing learnt about the previous one holds.
 scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
     : previous_(current) {
