@@ -192,5 +192,28 @@ TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
   EXPECT_STREQ(capture.text(), "");
 }
 
+// At the end of the run nobody reads a result any more: a file whose text is lost is named in
+// a message, and the answer tells the driver; the files that could be written are complete.
+TEST_F(IoTest, CloseAllReportsFilesWhoseTextIsLost) {
+  std::string full = call(io_file_create, {"/dev/full"});
+  std::string fine = call(io_file_create, {path("a")});
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(call(io_print_file, {full, "lost"}), "");
+  EXPECT_EQ(call(io_print_file, {fine, "kept"}), "");
+  {
+    scoped_diag_capture_t capture;
+    EXPECT_FALSE(test::current_run().io_files.close_all());
+    EXPECT_STREQ(capture.text(),
+                 "io_file_close: cannot write file '/dev/full': No space left on device\n");
+  }
+  EXPECT_EQ(test::current_run().io_files.count(), 0u);
+  EXPECT_EQ(read_file(path("a")), "kept");
+  (void)call(io_file_create, {path("b")});
+  scoped_diag_capture_t capture;
+  EXPECT_TRUE(test::current_run().io_files.close_all());
+  EXPECT_TRUE(test::current_run().io_files.close_all()) << "nothing left open";
+  EXPECT_STREQ(capture.text(), "");
+}
+
 }  // namespace
 }  // namespace zelkc

@@ -11,6 +11,8 @@ constexpr int32_t status_env_error = 1;
 constexpr int32_t status_cmd_line_error = 2;
 constexpr int32_t status_preprocess_failed = 3;
 constexpr int32_t status_help = 5;
+// Output the script wrote never reached its file (and nothing else failed).
+constexpr int32_t status_output_lost = 1;
 
 // The script run when no -f or -sf is given; without it and without arguments, the help.
 constexpr const char* default_input_file = "default.4zk";
