@@ -230,8 +230,9 @@ int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& i
   struct closer_t {
     void operator()(FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<FILE, closer_t> stream(std::fopen(path, "r"));
-  if (stream == nullptr) return errno;
+  FILE* opened = nullptr;
+  if (int error = open_input_file(path, opened); error != 0) return error;
+  std::unique_ptr<FILE, closer_t> stream(opened);
   // The reader has its own block buffer: unbuffered, fread fills it straight from the file.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   cpp_reader_t reader(stream.get());

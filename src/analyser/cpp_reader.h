@@ -73,8 +73,8 @@ class cpp_include_sink_t {
 void cpp_report_cannot_open(const char* path, int error);
 
 // Scans the file for include lines and hands their names to the sink. Returns 0, or
-// excp_cannot_open after cpp_report_cannot_open when the file cannot be opened or is a
-// directory. A file of at most whole_read_limit bytes is read in one piece through
+// excp_cannot_open after cpp_report_cannot_open when the file cannot be opened or is not a
+// regular file. A file of at most whole_read_limit bytes is read in one piece through
 // platform(), a larger one (or one that cannot be read whole) block by block.
 [[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
 constexpr uint64_t whole_read_limit = 1u << 20;

@@ -3,7 +3,9 @@
 // translates and decides nothing: results are plain values, errors come back as errno codes.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,14 +62,15 @@ class platform_t {
   virtual int touch(const std::string& path) = 0;
   // Removes a file or a link (never a directory: EISDIR). 0 or errno.
   virtual int remove_file(const std::string& path) = 0;
-  // True when the file exists, can be opened for reading and is not a directory.
+  // True when the name leads to a regular file that can be opened for reading (never waits).
   virtual bool is_readable_file(const std::string& path) = 0;
   // Opens the file for reading and, when it is no larger than limit bytes, reads it whole.
   // 0 exactly when is_readable_file would be true, else the errno of the failure (EISDIR for
-  // a directory). On 0, whole tells whether contents holds every byte of the file; when it
-  // is false (too large, not a regular file, a failed read) contents is empty and the caller
-  // reads the file its own way; info is then what stat(path) would answer at that moment.
-  // The open never waits: a FIFO without a writer opens at once (and is not read whole).
+  // a directory, not_regular_file_error for any other kind). On 0, whole tells whether
+  // contents holds every byte of the file; when it is false (too large, a failed read)
+  // contents is empty and the caller reads the file its own way; info is then what
+  // stat(path) would answer at that moment. The open never waits: a FIFO without a writer
+  // is refused at once.
   virtual int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
                         file_info_t& info) = 0;
   // 0 or errno; out holds the whole directory, whatever its length.
@@ -105,6 +108,17 @@ unsigned processor_count();
 // The processors, and the helper threads the process's limits on address space, data and open
 // descriptors leave room for.
 machine_share_t machine_share();
+
+// What zelkc reports for an input (a script, an included or analysed file, a response file)
+// that is neither a regular file nor a directory: a FIFO, a device, a socket. Reading one could
+// wait for ever (a FIFO without a writer) or never end (/dev/zero). "Operation not supported".
+constexpr int not_regular_file_error = ENOTSUP;
+
+// Opens an input file for reading as a stream: 0 with out set (the caller closes it), or the
+// errno of the failure, EISDIR for a directory and not_regular_file_error for any other kind
+// of file that is not regular. The open never waits. Outside platform_t because the readers
+// that use it are stdio streams over real files.
+[[nodiscard]] int open_input_file(const char* path, FILE*& out);
 
 // Gives each of the standard descriptors 0, 1 and 2 that is closed a stand-in on which every
 // read and write fails as on a closed descriptor. Called first thing in the process: a file

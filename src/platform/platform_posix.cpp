@@ -72,6 +72,28 @@ bool read_whole(int fd, uint64_t size, uint64_t limit, std::string& contents) {
   return true;
 }
 
+// 0 for a regular file, else what open_input_file and read_file report for its kind.
+int input_kind_error(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : not_regular_file_error;
+}
+
+// Opens for reading without waiting (O_NONBLOCK: a FIFO without a writer would wait for one)
+// and checks what was opened: a descriptor of a regular file, or -1 with error set.
+int open_regular(const char* path, struct stat& st, int& error) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  error = ::fstat(fd, &st) != 0 ? errno : input_kind_error(st);
+  if (error != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool follows_to_dir(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -167,36 +189,26 @@ class posix_platform_t final : public platform_t {
   }
 
   bool is_readable_file(const std::string& path) override {
-    // fopen succeeds on a directory here, so the directory test is part of the answer.
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) return false;
     struct stat st {};
-    bool ok = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(f);
-    return ok;
+    int error = 0;
+    int fd = open_regular(path.c_str(), st, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
   }
 
   int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
                 file_info_t& info) override {
     contents.clear();
     whole = false;
-    // O_NONBLOCK: opening a FIFO that has no writer would wait for one, and the include
-    // analyser opens files ahead of need on helper threads. Regular files read the same.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
+    // The include analyser opens files ahead of need on helper threads: nothing may wait.
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return EISDIR;
-    }
+    int error = 0;
+    int fd = open_regular(path.c_str(), st, error);
+    if (fd < 0) return error;
     fill_info(st, info);
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (S_ISREG(st.st_mode) && size <= limit) whole = read_whole(fd, size, limit, contents);
+    if (size <= limit) whole = read_whole(fd, size, limit, contents);
     ::close(fd);
     return 0;
   }
@@ -303,6 +315,24 @@ machine_share_t machine_share() {
 }
 
 void fs_changed() { ++generation; }
+
+int open_input_file(const char* path, FILE*& out) {
+  out = nullptr;
+  struct stat st {};
+  int error = 0;
+  int fd = open_regular(path, st, error);
+  if (fd < 0) return error;
+  // A regular file never makes a read wait; the flag goes all the same, for plain reads.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  out = ::fdopen(fd, "r");
+  if (out == nullptr) {
+    error = errno;
+    ::close(fd);
+    return error;
+  }
+  return 0;
+}
 
 void guard_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
