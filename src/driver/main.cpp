@@ -2,7 +2,9 @@
 // the process status.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "core/alloc.h"
@@ -10,10 +12,32 @@
 #include "driver/driver.h"
 #include "platform/platform.h"
 
+namespace {
+
+std::terminate_handler default_terminate = nullptr;
+
+// An allocation failure that no new-handler saw (an array length no allocator can serve, a
+// failure on a helper thread that no one catches) is running out of memory like any other.
+void on_terminate() {
+  if (std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      zelkc::out_of_memory();
+    } catch (...) {
+    }
+  }
+  if (default_terminate != nullptr) default_terminate();
+  std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   zelkc::guard_standard_descriptors();
   // Standard containers run out of memory the same way zelkc's own buffers do.
   std::set_new_handler([] { zelkc::out_of_memory(); });
+  default_terminate = std::set_terminate(on_terminate);
   int status = zelkc::process_status(zelkc::driver_main(argc, argv));
   // Output that never reached its file (a full disk, a closed pipe) must not pass as success.
   zelkc::flush_stdout();

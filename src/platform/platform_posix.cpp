@@ -14,12 +14,21 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/alloc.h"
 #include "core/diag.h"
 #include "platform/platform.h"
 
 namespace zelkc {
 
 namespace {
+
+// The errno of the call that just failed. Running out of memory ends the run with the one
+// message, here as anywhere: a directory that cannot be listed for want of memory must not
+// pass for an empty one.
+int failure() {
+  if (errno == ENOMEM) out_of_memory();
+  return errno;
+}
 
 file_time_t to_file_time(const struct timespec& ts) {
   return file_time_t{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
@@ -83,10 +92,10 @@ int input_kind_error(const struct stat& st) {
 int open_regular(const char* path, struct stat& st, int& error) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    error = errno;
+    error = failure();
     return -1;
   }
-  error = ::fstat(fd, &st) != 0 ? errno : input_kind_error(st);
+  error = ::fstat(fd, &st) != 0 ? failure() : input_kind_error(st);
   if (error != 0) {
     ::close(fd);
     return -1;
@@ -103,14 +112,14 @@ class posix_platform_t final : public platform_t {
  public:
   int stat(const std::string& path, file_info_t& out) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (::stat(path.c_str(), &st) != 0) return failure();
     fill_info(st, out);
     return 0;
   }
 
   int lstat(const std::string& path, file_info_t& out) override {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (::lstat(path.c_str(), &st) != 0) return failure();
     fill_info(st, out);
     // The directory bit always describes what the name leads to.
     if (out.is_link) out.is_dir = follows_to_dir(path);
@@ -120,7 +129,7 @@ class posix_platform_t final : public platform_t {
   int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override {
     out.clear();
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return errno;
+    if (d == nullptr) return failure();
     std::string prefix = dir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     int result = 0;
@@ -128,7 +137,7 @@ class posix_platform_t final : public platform_t {
       errno = 0;
       struct dirent* e = ::readdir(d);
       if (e == nullptr) {
-        result = errno;
+        result = failure();
         break;
       }
       std::string name = e->d_name;
@@ -167,24 +176,24 @@ class posix_platform_t final : public platform_t {
   int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
     fs_changed();
     struct timespec times[2] = {to_timespec(atime), to_timespec(mtime)};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return errno;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return failure();
     return 0;
   }
 
   int touch(const std::string& path) override {
     fs_changed();
     if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0) return 0;
-    if (errno != ENOENT) return errno;
+    if (errno != ENOENT) return failure();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
+    if (fd < 0) return failure();
     ::close(fd);
-    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errno;
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return failure();
     return 0;
   }
 
   int remove_file(const std::string& path) override {
     fs_changed();
-    if (::unlink(path.c_str()) != 0) return errno;
+    if (::unlink(path.c_str()) != 0) return failure();
     return 0;
   }
 
@@ -221,14 +230,14 @@ class posix_platform_t final : public platform_t {
         out = std::move(buffer);
         return 0;
       }
-      if (errno != ERANGE) return errno;
+      if (errno != ERANGE) return failure();
       buffer.assign(buffer.size() * 2, '\0');
     }
   }
 
   int change_cwd(const std::string& path) override {
     fs_changed();
-    if (::chdir(path.c_str()) != 0) return errno;
+    if (::chdir(path.c_str()) != 0) return failure();
     return 0;
   }
 
@@ -327,7 +336,7 @@ int open_input_file(const char* path, FILE*& out) {
   if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   out = ::fdopen(fd, "r");
   if (out == nullptr) {
-    error = errno;
+    error = failure();
     ::close(fd);
     return error;
   }
