@@ -23,7 +23,7 @@ import os
 import re
 import sys
 
-DIRECTIVE = re.compile(r"[ \t\f\v]*#[ \t\f\v]*([A-Za-z_][A-Za-z0-9_]*)?(.*)\Z", re.S)
+DIRECTIVE = re.compile(r"^[ \t\f\v]*#[ \t\f\v]*([A-Za-z_][A-Za-z0-9_]*)?(.*)$", re.M)
 QUOTED = re.compile(r'[ \t\f\v]*"([^"]*)"')
 ANGLED = re.compile(r"[ \t\f\v]*<([^>]*)>")
 
@@ -32,37 +32,15 @@ class CompileError(Exception):
     pass
 
 
+# A string or character literal (running to its unescaped closing mark, or unterminated to the
+# line end), a block comment (unterminated: to the end of the file) or a line comment.
+TOKEN = re.compile(r""""(?:\\.|[^"\\\n])*"?|'(?:\\.|[^'\\\n])*'?|/\*(?:.*?\*/|.*\Z)|//[^\n]*""", re.S)
+
+
 def logical_text(raw):
     """The text after line splicing, with every comment replaced by one space."""
     text = raw.replace("\r\n", "\n").replace("\\\n", "")
-    out = []
-    i = 0
-    n = len(text)
-    while i < n:
-        c = text[i]
-        if c in "\"'":
-            # A literal ends at its unescaped closing mark, or (unterminated) at the line end.
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1 if j < n and text[j] == c else j, n)
-            out.append(text[i:j])
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            i = n if j < 0 else j + 2
-            out.append(" ")
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-            out.append(" ")
-        else:
-            j = i + 1
-            while j < n and text[j] not in "\"'/":
-                j += 1
-            out.append(text[i:j])
-            i = j
-    return "".join(out)
+    return TOKEN.sub(lambda m: m.group(0) if m.group(0)[0] in "\"'" else " ", text)
 
 
 def active_includes(raw):
@@ -71,10 +49,8 @@ def active_includes(raw):
     # One entry per open conditional: (enclosing part active, this branch active, one taken).
     stack = []
     active = True
-    for line in logical_text(raw).split("\n"):
-        match = DIRECTIVE.match(line)
-        if not match:
-            continue
+    for match in DIRECTIVE.finditer(logical_text(raw)):
+        line = match.group(0)
         word, rest = match.group(1) or "", match.group(2)
         if word in ("if", "ifdef", "ifndef"):
             taking = word != "if" or rest.strip() != "0"

@@ -485,7 +485,8 @@ class Generator:
             self.add_empty(self.source_path(), header=False)
         for path in list(p.files):
             self.fill(path)
-        for path in rng.sample(sorted(p.files), min(len(p.files), rng.choice([0, 0, 1, 1, 2]))):
+        self.large = []
+        for path in rng.sample(sorted(p.files), min(len(p.files), rng.choice([0, 1, 1, 2]))):
             self.make_large(path)
         return p
 
@@ -535,12 +536,19 @@ class Generator:
         size the scanner reads whole, the file is read block by block."""
         rng = self.rng
         f = self.project.files[path]
-        pads = rng.randint(1, 3) if rng.random() < 0.5 else rng.randint(18, 24)
+        pads = rng.randint(1, 3) if rng.random() < 0.3 else rng.randint(18, 24)
+        self.large.append(path)
         for _ in range(pads):
-            f.items.insert(rng.randint(0, len(f.items)),
-                           Item("", pad=(rng.randint(200, 65536), rng.randint(0, 48))))
-        for _ in range(pads):
-            self.insert(path, include_item(self.context(path)))
+            # Most often the boundary falls into the first few bytes of the include line, and
+            # the line names a header of its own, so that nothing else hides a misread.
+            into = rng.randint(0, 8) if rng.random() < 0.6 else rng.randint(0, 48)
+            own = posixpath.join(rng.choice(self.header_dirs), self.fresh("block") + ".h")
+            self.add_empty(own, header=True)
+            self.fill(own, includes=rng.randint(0, 1))
+            c = self.context(path, forced=own)
+            line = weighted(rng, active_table(c))(c) if rng.random() < 0.8 else include_item(c)
+            at = rng.randint(0, len(f.items))
+            f.items[at:at] = [Item("", pad=(rng.randint(200, 65536), into)), line]
 
     # -- edits: each returns (description, changed paths, equal-time paths, objects to delete)
 
@@ -549,6 +557,7 @@ class Generator:
         p = self.project
         while True:
             kind = weighted(rng, [("touch header", 3), ("touch source", 2), ("touch equal", 1),
+                                  ("touch what a large file includes", 2),
                                   ("edit text", 2), ("add include", 4), ("remove include", 3),
                                   ("add header and include it", 2), ("add header", 1),
                                   ("delete object", 2), ("delete header", 2), ("add source", 1),
@@ -566,6 +575,18 @@ class Generator:
         if headers:
             path = self.rng.choice(headers)
             return path, [path], [], []
+
+    def edit_touch_what_a_large_file_includes(self):
+        # Block boundaries lie in these files' include lines: a misread shows when the file
+        # that the line names changes.
+        p = self.project
+        large = [path for path in self.large if path in p.files]
+        if large:
+            path = self.rng.choice(large)
+            reached = sorted(set(p.direct(path)))
+            if reached:
+                target = self.rng.choice(reached)
+                return f"{target} (included by {path})", [target], [], []
 
     def edit_touch_source(self):
         path = self.rng.choice(self.project.sources())

@@ -89,6 +89,8 @@ class ProjectRun:
         self.env = dict(os.environ, TZ="UTC", LC_ALL="C")
         self.env.pop("ZELK4", None)
         self.flags = "".join(" -I" + (p or ".") for p in self.project.include_paths)
+        # The judge of the objects' contents; it remembers what each text includes.
+        self.compiler = fake_cc.Compiler([p or "." for p in self.project.include_paths], self.root)
         self.commands_run = 0
 
     # ---- the tree on disk
@@ -279,7 +281,7 @@ class ProjectRun:
         return match.group(1) if match else None
 
     def check_objects(self, what):
-        compiler = fake_cc.Compiler([p or "." for p in self.project.include_paths], self.root)
+        compiler = self.compiler
         sources = self.project.sources()
         for source in sources:
             obj = object_of(source)
@@ -393,7 +395,10 @@ def main():
     started = time.monotonic()
     total_rounds = total_commands = 0
     for index in indexes:
-        rounds = per if options.project is not None else min(per, options.rounds - index * per)
+        # A single project runs its rounds (0: the first build only); otherwise the rounds
+        # are shared out, the last project taking what is left.
+        rounds = (max(0, options.rounds_per_project) if options.project is not None
+                  else min(per, options.rounds - index * per))
         run = ProjectRun(options, index, random.Random(f"{seed}/{index}"))
         try:
             run.run(rounds, options.verbose)
@@ -418,7 +423,8 @@ def main():
             print(f"project {index}: tree kept in {run.root}")
         else:
             shutil.rmtree(run.root)
-    print(f"PASS: {total_rounds} rounds in {len(indexes)} projects, {total_commands} commands "
+    projects_text = "1 project" if len(indexes) == 1 else f"{len(indexes)} projects"
+    print(f"PASS: {total_rounds} rounds in {projects_text}, {total_commands} commands "
           f"checked (seed {seed}{', -j ' + str(options.jobs) if options.jobs else ''}"
           f"{', mended scanner' if options.mended_scanner else ''}, "
           f"{time.monotonic() - started:.0f} s)")
