@@ -507,8 +507,8 @@ class Generator:
         rng = self.rng
         guard = None
         if header:
-            guard = rng.choice([None, "pragma", self.fresh("GUARD_") + "_H",
-                                self.fresh("G") + "_H"])
+            # Include cycles need a guard, for a real compiler as much as for the fake one.
+            guard = rng.choice(["pragma", self.fresh("GUARD_") + "_H", self.fresh("G") + "_H"])
         f = SourceFile(path, [], guard=guard, crlf=rng.random() < 0.1,
                        final_newline=rng.random() > 0.15)
         self.project.add_file(f)

@@ -92,6 +92,7 @@ class ProjectRun:
         # The judge of the objects' contents; it remembers what each text includes.
         self.compiler = fake_cc.Compiler([p or "." for p in self.project.include_paths], self.root)
         self.commands_run = 0
+        self.edit_counts = {}
 
     # ---- the tree on disk
 
@@ -342,6 +343,8 @@ class ProjectRun:
             for _ in range(self.rng.randint(1, 3)):
                 description, changed, equal, objects = self.gen.edit()
                 self.edits.append(description)
+                kind = description.split(":", 1)[0]
+                self.edit_counts[kind] = self.edit_counts.get(kind, 0) + 1
                 for name in changed:
                     times[name] = edit_time
                 for name in equal:
@@ -394,6 +397,7 @@ def main():
     indexes = [options.project] if options.project is not None else range(projects)
     started = time.monotonic()
     total_rounds = total_commands = 0
+    edit_counts = {}
     for index in indexes:
         # A single project runs its rounds (0: the first build only); otherwise the rounds
         # are shared out, the last project taking what is left.
@@ -419,6 +423,8 @@ def main():
             return 1
         total_rounds += rounds
         total_commands += run.commands_run
+        for kind, count in run.edit_counts.items():
+            edit_counts[kind] = edit_counts.get(kind, 0) + count
         if options.keep:
             print(f"project {index}: tree kept in {run.root}")
         else:
@@ -428,6 +434,8 @@ def main():
           f"checked (seed {seed}{', -j ' + str(options.jobs) if options.jobs else ''}"
           f"{', mended scanner' if options.mended_scanner else ''}, "
           f"{time.monotonic() - started:.0f} s)")
+    if edit_counts:
+        print("edits: " + ", ".join(f"{kind} {n}" for kind, n in sorted(edit_counts.items())))
     return 0
 
 
