@@ -422,7 +422,7 @@ class Generator:
 
         def pick(compiled, form=None):
             target_forced = state.pop("forced", None) if compiled else None
-            targets = p.headers() or p.sources()
+            targets = p.headers() or [including]
             if self.growing_names and self.rng.random() < 0.05:
                 targets = p.sources()  # a source may include another one
             if compiled or self.rng.random() < 0.65:
@@ -438,8 +438,8 @@ class Generator:
                         continue  # a file of the same name comes first: try another name
                     return choice
                 if compiled:
-                    # Every file can at least name itself (a cycle of one).
-                    for target in sorted(p.files):
+                    # Any reachable target will do; a file can at least name itself.
+                    for target in [including] + targets:
                         choice = self.name_for(including, target, form)
                         if choice is not None and p.resolve(including, *choice) is not None:
                             return choice

@@ -126,17 +126,22 @@ class ProjectRun:
         # The include paths in order, some by the list overload; an array literal drops empty
         # strings, so the empty path (the current folder) always goes alone.
         group = []
-        for p in self.project.include_paths + [None]:
-            if group and (p is None or p == "" or self.rng.random() < 0.4):
+
+        def flush():
+            if group:
                 lines.append("cpp_add_include_path([" + ", ".join(map(script_string, group))
                              + "]);")
-                group = []
-            if p is None:
-                break
-            if p == "" or self.rng.random() < 0.5:
+                group.clear()
+
+        for p in self.project.include_paths:
+            alone = p == "" or self.rng.random() < 0.5
+            if alone or self.rng.random() < 0.3:
+                flush()
+            if alone:
                 lines.append(f"cpp_add_include_path({script_string(p)});")
             else:
                 group.append(p)
+        flush()
         lines += [
             "cpp_add_file(sources);",
             "if (cpp_run_analyzer())",
