@@ -63,7 +63,8 @@ def t_tight(c):
 
 def t_trailing_comment(c):
     form, name = c.pick(True)
-    tail = c.rng.choice([f"// {c.word()}", f"/* {c.word()} */", f"/* {c.word()}\n   {c.word()} */"])
+    tail = c.rng.choice([f"// {c.word()}", f"/* {c.word()} */", f"/* {c.word()}\n   {c.word()} */",
+                         f"/** {c.word()}\n **/"])
     return Item(f"#include {mark(form, name)} {tail}\n", [(form, name)], [(form, name)],
                 "trailing comment")
 
@@ -73,7 +74,7 @@ def t_comment_first(c):
     # across lines the scanner skips comments before it looks for the hash.
     form, name = c.pick(True)
     lead = c.rng.choice([f"/* {c.word()} */ ", "/*** stars ***/", "/* a * b **/ ",
-                         f"/* {c.word()}\n   {c.word()} */ ", "/**/"])
+                         f"/* {c.word()}\n   {c.word()} */ ", "/**/", f"/** {c.word()}\n **/"])
     return Item(f"{lead}#include {mark(form, name)}\n", [(form, name)], [(form, name)],
                 "comment first")
 
