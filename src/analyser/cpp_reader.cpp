@@ -130,14 +130,17 @@ class scanner_t {
   }
 
   // After "/*": up to and including the closing "*/" (or the end of the file).
-  void skip_block_comment() {
+  // True when a line end lay inside.
+  bool skip_block_comment() {
+    bool passed_line_end = false;
     for (;;) {
       int c = in_.get();
-      if (c == end) return;
+      if (c == end) return passed_line_end;
+      if (c == '\n') passed_line_end = true;
       if (c == '*') {
         // The character after a star is read again, so "**/" still closes the comment.
         int next = in_.get();
-        if (next == '/' || next == end) return;
+        if (next == '/' || next == end) return passed_line_end;
         in_.unget();
       }
     }
@@ -177,7 +180,8 @@ class scanner_t {
   // lines are joined, and a block comment is one space wherever it ends. The line end throws
   // excp_line_ended, also after "//" (which in a name is part of the name, a valid path); the
   // end of the file throws excp_end_of_file.
-  int next_in_line(bool in_name = false) {
+  // crossed, when given, is set when a block comment skipped on the way held a line end.
+  int next_in_line(bool in_name = false, bool* crossed = nullptr) {
     for (;;) {
       int c = in_.get();
       if (c == end) throw excp_t{excp_end_of_file};
@@ -194,7 +198,7 @@ class scanner_t {
         throw excp_t{excp_line_ended};
       }
       if (next == '*') {
-        skip_block_comment();
+        if (skip_block_comment() && crossed != nullptr) *crossed = true;
         continue;
       }
       if (next != end) in_.unget();
@@ -322,8 +326,11 @@ class scanner_t {
       for (int i = 0; i < 7; ++i) {
         // Most directives of a header (guards, defines) are no include: they end here, as a
         // thrown code 1 would, without the cost of a throw.
-        int c = next_in_line();
-        if (c != keyword[i]) {
+        // A comment that spans lines inside the word splits it, as it does for a compiler (a
+        // comment is a space); one within the line has always been read through.
+        bool crossed = false;
+        int c = next_in_line(false, &crossed);
+        if (c != keyword[i] || (i > 0 && crossed)) {
           skip_line_from(c);
           return;
         }
