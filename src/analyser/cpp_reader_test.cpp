@@ -63,6 +63,9 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
       {"# include <a.h>\n#include<b.h>\n  \t#  include\t\"c.h\"\n", {"<a.h>", "<b.h>", "\"c.h\""}},
       {"#inc lude <a.h>\n#in/*x*/clude \"b.h\"\n", {"<a.h>", "\"b.h\""}},
       {"#includes <a.h>\n#pragma once\n#define X 1\n#\n#if 1\n#include <b.h>\n", {"<b.h>"}},
+      // A comment within a line inside the word is read through; one that spans lines splits
+      // the word, as a compiler's space does.
+      {"#incl/**/ude <a.h>\n#incl/* x\n */ude <b.h>\n#include <c.h>\n", {"<a.h>", "<c.h>"}},
       {"#include <a.h\n#include <b.h>\n", {"<b.h>"}},
       {"#include \"a.h\n#include <b.h>\n", {"<b.h>"}},
       {"#include <>\n#include \"\"\n#include <b.h>\n", {"<b.h>"}},
