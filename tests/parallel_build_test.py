@@ -26,7 +26,7 @@ import time
 from collections import Counter
 
 RUN_TIMEOUT = 600
-GENERATED_SOURCES = 100
+GENERATED_SOURCES = 60  # two leaf folders of gen_project.py
 PROGRESS = re.compile(r"\[(\d+)/(\d+)\] (.*)")
 
 
