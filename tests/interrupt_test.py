@@ -37,6 +37,8 @@ CASES = [
     ("sigterm_pid_jobs", "8", signal.SIGTERM, "pid", False),
     ("sigterm_pid_sequential", None, signal.SIGTERM, "pid", False),
     ("sighup_group_jobs", "8", signal.SIGHUP, "group", False),
+    ("sighup_group_sequential", None, signal.SIGHUP, "group", False),
+    ("sighup_pid_jobs", "8", signal.SIGHUP, "pid", False),
     ("sighup_pid_sequential", None, signal.SIGHUP, "pid", False),
     ("ctrl_c_terminal_jobs", "8", signal.SIGINT, "terminal", False),
     ("ctrl_c_terminal_sequential", None, signal.SIGINT, "terminal", False),
