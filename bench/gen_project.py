@@ -10,7 +10,8 @@ Layout (every source reaches 50 headers through include chains):
   include/shared/gGG_K.h  16 chains of 10 shared headers, reached through the include path;
                           each source includes the heads of 4 chains; every chain ends in base.h
 Comments in every source hold include lines that must not count. The output folder also gets
-build.4zk (copied from beside this script) and build.ninja (depfiles, deps = gcc).
+build.4zk (copied from beside this script) and build.ninja (depfiles, deps = gcc); --cc names
+the compiler of build.ninja (default gcc; build.4zk takes it as -a cc).
 """
 
 import argparse
@@ -47,7 +48,7 @@ def source_groups(index):
     return [(index + step) % SHARED_GROUPS for step in (0, 3, 7, 12)][:GROUPS_PER_SOURCE]
 
 
-def generate(sources, out):
+def generate(sources, out, cc="gcc"):
     shared = os.path.join(out, "include", "shared")
     os.makedirs(shared)
     write(os.path.join(shared, "base.h"),
@@ -89,9 +90,10 @@ def generate(sources, out):
     lines = [
         "# Generated: the same project for ninja, objects under out/ninja/.",
         "ninja_required_version = 1.5",
+        f"cc = {cc}",
         "cflags = -std=c99 -O0 -Iinclude",
         "rule cc",
-        "  command = gcc -MMD -MF $out.d $cflags -c $in -o $out",
+        "  command = $cc -MMD -MF $out.d $cflags -c $in -o $out",
         "  depfile = $out.d",
         "  deps = gcc",
         "rule stamp",
@@ -108,12 +110,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--sources", type=int, default=5000, help="number of sources (N)")
     parser.add_argument("--out", required=True, help="folder to create (replaced if present)")
+    parser.add_argument("--cc", default="gcc", help="compiler command of build.ninja")
     args = parser.parse_args()
     if args.sources < 1:
         parser.error("--sources must be at least 1")
     if os.path.exists(args.out):
         shutil.rmtree(args.out)
-    generate(args.sources, args.out)
+    generate(args.sources, args.out, args.cc)
 
 
 if __name__ == "__main__":
