@@ -111,9 +111,10 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   return false;
 }
 
-int32_t run(int argc, const char* const* argv) {
-  pp_symbol_table_t symbols;
-  driver_options_t shared;
+}  // namespace
+
+int32_t driver_read_options(int argc, const char* const* argv, pp_symbol_table_t& symbols,
+                            driver_options_t& shared) {
   (void)symbols.define(predefined_symbol, nullptr, label_initial, 0);
 
   if (!apply_environment(symbols)) {
@@ -145,7 +146,16 @@ int32_t run(int argc, const char* const* argv) {
   collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
                             shared.compile_only.is_present(), recorded);
   for (const string_t& word : recorded) zelkc_record_cmd_line_word(word.c_str());
-  return run_step(shared, symbols);
+  return 0;
+}
+
+namespace {
+
+int32_t run(int argc, const char* const* argv) {
+  pp_symbol_table_t symbols;
+  driver_options_t shared;
+  int32_t status = driver_read_options(argc, argv, symbols, shared);
+  return status != 0 ? status : run_step(shared, symbols);
 }
 
 }  // namespace
