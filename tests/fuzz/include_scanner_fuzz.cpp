@@ -1,12 +1,15 @@
 // Fuzz target of the include analyser. The input's parts are a C source main.c and three
 // headers (inc/a.h, sub/b.h, inc/sub/c.h, under the include paths "inc" and "sub"); a fifth
-// part, repeated past the whole-read limit, becomes big.c, which is read block by block.
-// big.c is scanned on its own, in blocks and from the same bytes in memory; then every file is
+// part, laid across every block end of a file past the whole-read limit, becomes big.c, which
+// is read block by block.
+// big.c is scanned on its own, in blocks and from the same bytes in memory; then the files are
 // analysed and queried through the cpp_ built-ins twice, by the walk alone and with read-ahead
-// workers. A difference between two ways of reading the same bytes is a finding too.
+// workers (big.c only when a file includes it: a scan of it costs as much as all the rest). A
+// difference between two ways of reading the same bytes is a finding too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <span>
@@ -72,7 +75,7 @@ std::string joined(const std::vector<std::string>& items) {
 const char* const names[] = {"main.c", "inc/a.h", "sub/b.h", "inc/sub/c.h", "big.c"};
 
 // One analysis of every file, and what it answered: the result, the messages and each query.
-std::string analyse(int workers, bool has_big) {
+std::string analyse(int workers) {
   analyser::reset();
   analyser::set_workers(workers);
   std::string outcome;
@@ -85,9 +88,7 @@ std::string analyse(int workers, bool has_big) {
     call("cpp_add_include_path", {std::string("inc")});
     call("cpp_add_include_path", {std::vector<std::string>{"sub/"}});
     call("cpp_add_file", {std::string("main.c")});
-    std::vector<std::string> more{"inc\\a.h", "sub/b.h"};
-    if (has_big) more.push_back("big.c");
-    call("cpp_add_file", {more});
+    call("cpp_add_file", {std::vector<std::string>{"inc\\a.h", "sub/b.h"}});
     call("cpp_run_analyzer", {});
     outcome += messages.text();
   }
@@ -113,23 +114,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       files.put(names[i], parts[i]);
       continue;
     }
-    // Past the whole-read limit by a few blocks, so that the scan crosses block ends at many
-    // places of the repeated text.
-    std::string_view unit = parts[i].empty() ? std::string_view("\n") : parts[i];
-    while (big.size() <= analyser::whole_limit + 2 * analyser::block_size) big += unit;
+    // Only the block ends tell a block read from a read in memory: a copy of the part lies
+    // across each of them, cut at a different place each time, and line ends fill the rest
+    // (each byte costs a scan, and a block read needs a file past the whole-read limit).
+    const std::string_view unit = parts[i];
+    const size_t copies = analyser::whole_limit / analyser::block_size + 1;
+    for (size_t j = 1; j <= copies; ++j) {
+      const size_t cut = unit.size() * (j - 1) / copies;
+      const size_t start = j * analyser::block_size - std::min(cut, j * analyser::block_size);
+      if (start > big.size()) big.append(start - big.size(), '\n');
+      big += unit;
+    }
+    big.append(analyser::whole_limit + 1 - std::min<size_t>(big.size(), analyser::whole_limit + 1), '\n');
     files.put("big.c", big);
   }
-  bool has_big = !big.empty();
-
-  if (has_big) {
+  if (!big.empty()) {
     scoped_diag_capture_t messages;
     std::string in_blocks = joined(analyser::scan_file("big.c"));
     std::string in_memory = joined(analyser::scan_bytes(big));
     if (in_blocks != in_memory) differ("big.c read in blocks and in memory", in_blocks, in_memory);
   }
 
-  std::string alone = analyse(0, has_big);
-  std::string helped = analyse(3, has_big);
+  std::string alone = analyse(0);
+  std::string helped = analyse(3);
   if (alone != helped) differ("the walk alone and with read-ahead workers", alone, helped);
   return 0;
 }
