@@ -108,6 +108,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> parts = fuzz::split_parts(data, size, std::size(names));
   fuzz::files_t files;
+  // A name that grows at every include (inc/a.h including "../inc/a.h") ends when the system
+  // refuses it as too long; the instrumented walk up to PATH_MAX would take many seconds.
+  files.fake().set_path_max(1024);
   std::string big;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i + 1 < std::size(names)) {
