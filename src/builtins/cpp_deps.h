@@ -38,4 +38,11 @@ void cpp_set_read_ahead_workers(int workers);
 void cpp_to_normal_form(string_t& name);
 string_t cpp_normal_form(const char* name);
 
+// A candidate name (in normal form) spelt without the parts that change nothing: "." parts and
+// empty ones, and "dir/.." where dir is a directory that is no symbolic link (through a link,
+// ".." leads to the parent of its target). The last part, the file's own, stays as written.
+// Without this, headers that include one another through "./" or "../" find the same files
+// under ever longer names, each a record of its own, until the system refuses the name.
+void cpp_drop_redundant_parts(string_t& candidate);
+
 }  // namespace zelkc

@@ -58,6 +58,7 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
   auto finish = [&candidate, name] {
     candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
     cpp_to_normal_form(candidate);
+    cpp_drop_redundant_parts(candidate);
   };
   if (!angle) {
     uint32_t prefix = 0;
