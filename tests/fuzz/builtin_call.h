@@ -47,7 +47,8 @@ struct call_result_t {
   std::vector<std::string> list;
 };
 
-// With pool set, a list result is built as a call node's second evaluation builds it.
+// With pool set, a list result is built as a call node's later evaluations build it, from the
+// strings of the list before (which go back to the pool afterwards).
 inline call_result_t call(std::span<const builtin_func_t> family, const char* name,
                           const std::vector<arg_t>& args, string_pool_t* pool = nullptr) {
   std::vector<std::unique_ptr<literal_node_t>> nodes;
@@ -77,6 +78,7 @@ inline call_result_t call(std::span<const builtin_func_t> family, const char* na
     call_result_t out;
     out.text = std::string(text.view());
     for (const string_t& s : list) out.list.emplace_back(s.view());
+    if (pool != nullptr) list.move_items_to(*pool);
     return out;
   }
   std::fprintf(stderr, "fuzz target: no overload of %s fits\n", name);

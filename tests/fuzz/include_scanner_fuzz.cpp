@@ -79,8 +79,9 @@ std::string analyse(int workers) {
   analyser::reset();
   analyser::set_workers(workers);
   std::string outcome;
-  auto call = [&outcome](const char* name, const std::vector<fuzz::arg_t>& args) {
-    fuzz::call_result_t r = fuzz::call(analyser::functions(), name, args);
+  auto call = [&outcome](const char* name, const std::vector<fuzz::arg_t>& args,
+                         string_pool_t* pool = nullptr) {
+    fuzz::call_result_t r = fuzz::call(analyser::functions(), name, args, pool);
     outcome += std::string(name) + ": " + r.text + "\n" + joined(r.list);
   };
   {
@@ -92,8 +93,12 @@ std::string analyse(int workers) {
     call("cpp_run_analyzer", {});
     outcome += messages.text();
   }
-  for (const char* name : names) call("cpp_query_dependences_for", {std::string(name)});
-  call("cpp_query_dependences_for", {std::string("sub\\b.h")});
+  string_pool_t pool;
+  for (const char* name : names) {
+    call("cpp_query_dependences_for", {std::string(name)}, nullptr);
+    call("cpp_query_dependences_for", {std::string(name)}, &pool);
+  }
+  call("cpp_query_dependences_for", {std::string("sub\\b.h")}, nullptr);
   analyser::reset();
   return outcome;
 }
@@ -130,6 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     big.append(analyser::whole_limit + 1 - std::min<size_t>(big.size(), analyser::whole_limit + 1), '\n');
     files.put("big.c", big);
+  }
+  {
+    // A file read whole, one that is missing and a folder take the scan's other ways.
+    scoped_diag_capture_t messages;
+    std::string whole = joined(analyser::scan_file("main.c"));
+    std::string in_memory = joined(analyser::scan_bytes(parts[0]));
+    if (whole != in_memory) differ("main.c read whole and in memory", whole, in_memory);
+    (void)analyser::scan_file("missing.c");
+    (void)analyser::scan_file("inc");
   }
   if (!big.empty()) {
     scoped_diag_capture_t messages;
