@@ -291,9 +291,9 @@ void cpp_drop_redundant_parts(string_t& candidate) {
   if (last == std::string_view::npos) return;
   // Most names have nothing to drop: the folders are looked at only when they may.
   const std::string_view folders = name.substr(0, last + 1);
-  if (folders.find("//") == std::string_view::npos && folders.find("/./") == std::string_view::npos &&
-      folders.find("/../") == std::string_view::npos && !folders.starts_with("./") &&
-      !folders.starts_with("../")) {
+  constexpr auto none = std::string_view::npos;
+  if (folders.find("//") == none && folders.find("/./") == none && folders.find("/../") == none &&
+      !folders.starts_with("./") && !folders.starts_with("../")) {
     return;
   }
   std::string kept(name.starts_with('/') ? "/" : "");

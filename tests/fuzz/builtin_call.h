@@ -54,7 +54,8 @@ inline call_result_t call(std::span<const builtin_func_t> family, const char* na
   std::vector<std::unique_ptr<literal_node_t>> nodes;
   builtin_args_t vec(4);
   for (const arg_t& a : args) {
-    nodes.push_back(std::visit([](const auto& v) { return std::make_unique<literal_node_t>(v); }, a));
+    nodes.push_back(
+        std::visit([](const auto& v) { return std::make_unique<literal_node_t>(v); }, a));
     vec.append(nodes.back().get());
   }
   for (const builtin_func_t& f : family) {

@@ -6,10 +6,10 @@
 // analysed and queried through the cpp_ built-ins twice, by the walk alone and with read-ahead
 // workers (big.c only when a file includes it: a scan of it costs as much as all the rest). A
 // difference between two ways of reading the same bytes is a finding too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <span>
@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (start > big.size()) big.append(start - big.size(), '\n');
       big += unit;
     }
-    big.append(analyser::whole_limit + 1 - std::min<size_t>(big.size(), analyser::whole_limit + 1), '\n');
+    big.append(analyser::whole_limit + 1 - std::min<size_t>(big.size(), analyser::whole_limit + 1),
+               '\n');
     files.put("big.c", big);
   }
   {

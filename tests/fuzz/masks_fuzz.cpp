@@ -23,7 +23,9 @@ using namespace zelkc;
 
 namespace {
 
-std::string cut_at_nul(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+std::string cut_at_nul(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
 
 std::string folded(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -114,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> exclusions;
   if (parts.size() > 2) {
-    for (const std::string& n : fuzz::split_words(parts[2], '\n')) exclusions.push_back(cut_at_nul(n));
+    for (const std::string& n : fuzz::split_words(parts[2], '\n'))
+      exclusions.push_back(cut_at_nul(n));
   }
 
   check_match(mask, "");

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.size() > 1) files.put("r.rsp", parts[1]);
   if (parts.size() > 2) files.put("s.rsp", parts[2]);
   // An environment value ends at its first NUL.
-  if (parts.size() > 3) files.fake().set_env("ZELK4", std::string(parts[3].substr(0, parts[3].find('\0'))));
+  if (parts.size() > 3)
+    files.fake().set_env("ZELK4", std::string(parts[3].substr(0, parts[3].find('\0'))));
 
   std::vector<std::string> words = fuzz::split_words(parts[0], '\0');
   std::vector<const char*> argv{"zelkc"};

@@ -68,15 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& other = texts[(i + 1) % texts.size()];
     int64_t other_seconds = 0;
     const bool both = readable && read_time_text(other.c_str(), other_seconds);
-    const std::string later = fuzz::call(utime_functions(), "utime_is_later_than", {text, other}).text;
+    const std::string later =
+        fuzz::call(utime_functions(), "utime_is_later_than", {text, other}).text;
     if (later != (both && seconds > other_seconds ? "true" : "")) fail("later", text, other);
 
     const std::string changed =
         fuzz::call(sys_functions(), "sys_change_file_mtime", {std::string("f.txt"), text}).text;
     if (changed.empty() != readable) fail("change of mtime", text, changed);
     if (readable) {
-      const std::string got = fuzz::call(sys_functions(), "sys_get_file_mtime", {std::string("f.txt")}).text;
-      if (got != std::string(format_time_text(seconds).view())) fail("mtime set and read", text, got);
+      const std::string got =
+          fuzz::call(sys_functions(), "sys_get_file_mtime", {std::string("f.txt")}).text;
+      if (got != std::string(format_time_text(seconds).view()))
+        fail("mtime set and read", text, got);
     }
     (void)fuzz::call(sys_functions(), "sys_change_file_mtime", {std::string("missing"), text});
     (void)fuzz::call(sys_functions(), "sys_get_file_atime", {std::string("f.txt")});
