@@ -260,11 +260,12 @@ REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__fil
 
 
 class CaseRunner:
-    def __init__(self, case, zelkc, timeout, keep):
+    def __init__(self, case, zelkc, timeout, keep, wrap=()):
         self.case = case
         self.zelkc = zelkc
         self.timeout = timeout
         self.keep = keep
+        self.wrap = list(wrap)  # put before zelkc (never before a `program`) in each run
         self.failures = []
 
     def substitute(self, text):
@@ -428,8 +429,9 @@ class CaseRunner:
         if not program:
             raise CaseFileError("%s: no zelkc binary given (--zelkc)" % where)
         argv = [program] + args
+        started = argv if self.program else self.wrap + argv
         # A session of its own, so a timeout can stop the commands zelkc started as well.
-        proc = subprocess.Popen([a.encode("latin-1") for a in argv], cwd=self.cwd, env=self.env,
+        proc = subprocess.Popen([a.encode("latin-1") for a in started], cwd=self.cwd, env=self.env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True)
         timed_out = False
@@ -520,6 +522,9 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary directories")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds per run")
     parser.add_argument("--list", action="store_true", help="list the case names")
+    parser.add_argument("--wrap", default="",
+                        help="a command line put before zelkc in each run (split like a shell "
+                             "would), e.g. valgrind and its options")
     parser.add_argument("case_files", nargs="+")
     options = parser.parse_args()
 
@@ -542,7 +547,7 @@ def main():
 
     passed = failed = 0
     for case in cases:
-        runner = CaseRunner(case, zelkc, options.timeout, options.keep)
+        runner = CaseRunner(case, zelkc, options.timeout, options.keep, shlex.split(options.wrap))
         if runner.play():
             passed += 1
             print("PASS %s" % case.name)

@@ -69,6 +69,20 @@ class RunnerReportsFailures(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("line 3: run 1 (-c 'sleep 30'): timed out after 1 s\n", out)
 
+    def test_wrap_goes_before_zelkc_only(self):
+        # The wrapper prints its arguments; a `program` run is never wrapped.
+        with tempfile.TemporaryDirectory() as tmp:
+            wrapper = os.path.join(tmp, "wrapper")
+            with open(wrapper, "w") as f:
+                f.write("#!/bin/sh\necho \"wrapped $1 $3\"\n")
+            os.chmod(wrapper, 0o755)
+            status, out, _, _ = play(
+                "=== w\n--- run -x\n--- stdout\nwrapped --flag -x\n"
+                "--- program /bin/sh\n--- run -c 'echo plain'\n--- stdout\nplain\n",
+                "--zelkc", "/bin/false", "--wrap", "%s --flag" % wrapper)
+        self.assertEqual(status, 0, out)
+        self.assertTrue(out.endswith("1 passed, 0 failed\n"), out)
+
     def test_malformed_file_is_rejected_before_anything_runs(self):
         cases = [
             ("=== a\n--- frobnicate x\n", ":2: unknown step 'frobnicate'"),

@@ -129,9 +129,10 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   return false;
 }
 
-int32_t run(int argc, const char* const* argv) {
-  pp_symbol_table_t symbols;
-  driver_options_t shared;
+}  // namespace
+
+int32_t driver_read_options(int argc, const char* const* argv, pp_symbol_table_t& symbols,
+                            driver_options_t& shared, script_inputs_t& inputs) {
   (void)symbols.define(predefined_symbol, nullptr, label_initial, 0);
 
   if (!apply_environment(symbols)) {
@@ -140,7 +141,6 @@ int32_t run(int argc, const char* const* argv) {
   }
 
   symbol_options_t own;
-  script_inputs_t inputs;
   pair_options_t pairs(inputs);
   response_option_t responses;
   // Only the command line may change the folder: it must happen before any response file is
@@ -167,7 +167,17 @@ int32_t run(int argc, const char* const* argv) {
   }
   collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
                             shared.compile_only.is_present(), inputs.recorded_cmd_line);
-  return run_step(shared, symbols, inputs);
+  return 0;
+}
+
+namespace {
+
+int32_t run(int argc, const char* const* argv) {
+  pp_symbol_table_t symbols;
+  driver_options_t shared;
+  script_inputs_t inputs;
+  int32_t status = driver_read_options(argc, argv, symbols, shared, inputs);
+  return status != 0 ? status : run_step(shared, symbols, inputs);
 }
 
 }  // namespace

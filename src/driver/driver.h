@@ -6,6 +6,10 @@
 
 namespace zelkc {
 
+class pp_symbol_table_t;
+struct driver_options_t;
+struct script_inputs_t;
+
 // Exit statuses of the stages; anything else comes from the script.
 constexpr int32_t status_env_error = 1;
 constexpr int32_t status_cmd_line_error = 2;
@@ -19,6 +23,13 @@ constexpr const char* default_input_file = "default.4zk";
 
 // The whole run; returns the status of the first failing stage, or the script's exit code.
 int32_t driver_main(int argc, const char* const* argv);
+
+// Every option source in its order (ZELK4, the command line, the response files) into the
+// symbols and the shared options, the script arguments and the recorded command line into
+// inputs: 0, or status_env_error or status_cmd_line_error after the messages. What run_step
+// is given.
+int32_t driver_read_options(int argc, const char* const* argv, pp_symbol_table_t& symbols,
+                            driver_options_t& shared, script_inputs_t& inputs);
 
 // A script's exit code as a process status: its low 8 bits, except that a failure whose low
 // bits are 0 still exits with 1.

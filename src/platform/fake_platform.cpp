@@ -2,6 +2,7 @@
 #include "platform/fake_platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace zelkc {
@@ -34,6 +35,20 @@ std::string parent_of(const std::string& abs) {
 }
 
 constexpr int max_link_hops = 16;
+
+// The names the system refuses: a path of path_max (PATH_MAX) bytes or more, or one with a
+// part longer than NAME_MAX bytes (the system finds that part only when it comes to it; the
+// fake refuses it at once). Names that grow at every step (inc/a.h including "../inc/a.h" is
+// found as inc/../inc/a.h, which finds inc/../inc/../inc/a.h ...) end there.
+int name_error(const std::string& path, size_t path_max) {
+  if (path.size() >= path_max) return ENAMETOOLONG;
+  for (size_t start = 0;;) {
+    size_t end = path.find('/', start);
+    if ((end == std::string::npos ? path.size() : end) - start > NAME_MAX) return ENAMETOOLONG;
+    if (end == std::string::npos) return 0;
+    start = end + 1;
+  }
+}
 
 }  // namespace
 
@@ -171,6 +186,7 @@ file_time_t fake_platform_t::tick() {
 }
 
 int fake_platform_t::stat(const std::string& path, file_info_t& out) {
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   if (n == nullptr) return err;
@@ -184,6 +200,7 @@ int fake_platform_t::stat(const std::string& path, file_info_t& out) {
 }
 
 int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = parent_check(abs);
   if (err != 0) return err;
@@ -207,6 +224,7 @@ int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
 
 int fake_platform_t::list_dir(const std::string& dir, std::vector<dir_entry_t>& out) {
   out.clear();
+  if (int e = name_error(dir, path_max_)) return e;
   int err = 0;
   std::string final_path;
   const node_t* d = resolve(absolute(dir), err, &final_path);
@@ -236,6 +254,7 @@ int fake_platform_t::list_dir(const std::string& dir, std::vector<dir_entry_t>& 
 
 int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_time_t mtime) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   node_t* n = resolve_mut(absolute(path), err);
   if (n == nullptr) return err;
@@ -246,6 +265,7 @@ int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_
 
 int fake_platform_t::touch(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = 0;
   node_t* n = resolve_mut(abs, err);
@@ -265,6 +285,7 @@ int fake_platform_t::touch(const std::string& path) {
 
 int fake_platform_t::remove_file(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = parent_check(abs);
   if (err != 0) return err;
@@ -276,6 +297,7 @@ int fake_platform_t::remove_file(const std::string& path) {
 }
 
 bool fake_platform_t::is_readable_file(const std::string& path) {
+  if (name_error(path, path_max_) != 0) return false;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   return n != nullptr && n->kind == kind_t::file;
@@ -285,6 +307,7 @@ int fake_platform_t::read_file(const std::string& path, uint64_t limit, std::str
                                bool& whole, file_info_t& info) {
   contents.clear();
   whole = false;
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   if (n == nullptr) return err;
@@ -305,6 +328,7 @@ int fake_platform_t::get_cwd(std::string& out) {
 
 int fake_platform_t::change_cwd(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   std::string final_path;
   const node_t* n = resolve(absolute(path), err, &final_path);

@@ -4,6 +4,8 @@
 // (fake_process_runner.cpp), which needs no processes.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +31,10 @@ class fake_platform_t : public platform_t {
   // Sets the modification time of what path leads to; false when there is nothing.
   bool set_mtime(const std::string& path, file_time_t mtime);
   void set_env(const std::string& name, const std::string& value);
+  // Paths of at least this many bytes are refused with ENAMETOOLONG, PATH_MAX by default. A
+  // fuzz target lowers it: a name that grows at every include ends sooner, and so within the
+  // time an instrumented build may take.
+  void set_path_max(size_t bytes) { path_max_ = bytes; }
   void unset_env(const std::string& name);
 
   // Inspection.
@@ -128,6 +134,7 @@ class fake_platform_t : public platform_t {
   std::string cwd_ = "/work";
   file_time_t now_{1000000000, 0};
   int default_exit_code_ = 0;
+  size_t path_max_ = PATH_MAX;
 };
 
 }  // namespace zelkc
