@@ -129,7 +129,7 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   return false;
 }
 
-int32_t run(int argc, const char* const* argv) {
+int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   pp_symbol_table_t symbols;
   driver_options_t shared;
   (void)symbols.define(predefined_symbol, nullptr, label_initial, 0);
@@ -167,7 +167,7 @@ int32_t run(int argc, const char* const* argv) {
   }
   collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
                             shared.compile_only.is_present(), inputs.recorded_cmd_line);
-  return run_step(shared, symbols, inputs);
+  return run_step(shared, symbols, inputs, keep);
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ int process_status(int32_t code) {
   return code != 0 && low == 0 ? 1 : low;
 }
 
-int32_t driver_main(int argc, const char* const* argv) {
+int32_t driver_main(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   if (asks_for_help(argc, argv) ||
       (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
@@ -187,7 +187,7 @@ int32_t driver_main(int argc, const char* const* argv) {
     print_version(stdout);
     return 0;
   }
-  return run(argc, argv);
+  return run(argc, argv, keep);
 }
 
 }  // namespace zelkc

@@ -7,6 +7,7 @@
 
 #include "core/string.h"
 #include "core/string_list.h"
+#include "driver/driver.h"
 #include "driver/option.h"
 #include "make/build_settings.h"
 #include "preprocessor/pp_symbol_table.h"
@@ -46,8 +47,9 @@ struct script_inputs_t {
 
 // The status of the stage that failed (2 no input, 3 preprocessing, 4 compile), else the
 // script's exit code. The run's state (run_context_t) lives exactly as long as this call: it is
-// torn down, output files closed first, on every way out.
+// torn down, output files closed first, on every way out; with keep, only the output files are
+// closed and the rest goes to *keep (see driver_main).
 [[nodiscard]] int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
-                               const script_inputs_t& inputs);
+                               const script_inputs_t& inputs, run_remains_ptr_t* keep = nullptr);
 
 }  // namespace zelkc
