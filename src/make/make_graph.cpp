@@ -147,6 +147,18 @@ make_outcome_t make_graph_t::build_sequential(make_node_t& root, make_commands_t
     build_frame_t& top = stack.back();
     if (top.next_dep < top.node->dependences.count()) {
       make_node_t& dep = *top.node->dependences[top.next_dep++];
+      // Most dependences are existing files with no dependences of their own (headers): such
+      // a node is up to date with its file's time whatever its commands, so it needs no frame
+      // of its own. A plan describes every node, so it takes the full way.
+      file_time_t leaf_time;
+      if (dep.dependences.count() == 0 && settings.plan == nullptr && dep.in_progress == 0 &&
+          files.examine(dep, leaf_time)) {
+        if (top.exists && leaf_time > top.time) {
+          if (!top.needs_build) top.reason = make_reason_t::older_than(dep);
+          top.needs_build = true;
+        }
+        continue;
+      }
       if (dep.in_progress != 0) {
         diag("%s: cyclic dependences\n", dep.name.c_str());
         if (settings.keep_going) {
