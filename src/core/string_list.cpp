@@ -22,13 +22,11 @@ void string_list_t::append_copy(const char* s) {
 }
 
 void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t& pool) {
-  if (pool.next_ == pool.items_.count()) {
+  if (pool.items_.count() == 0) {
     items_.append(new string_t(text, length));
     return;
   }
-  string_t*& slot = pool.items_.slot(pool.next_++);
-  string_t* s = slot;
-  slot = nullptr;
+  string_t* s = pool.items_.take_at(pool.items_.count() - 1);
   items_.append(s);
   if (s->capacity() == string_t::capacity_for(uint64_t{length} + 1))
     s->assign_bytes(text, length);
@@ -37,14 +35,12 @@ void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t
 }
 
 void string_list_t::move_items_to(string_pool_t& pool) {
-  ptr_vec_t<string_t>& held = pool.items_;
-  // The strings not handed out go behind this list's: the refill takes the list's own first.
-  ptr_vec_t<string_t> rest(held.count() - pool.next_ + 1);
-  for (uint32_t i = pool.next_; i < held.count(); ++i) rest.append(held.slot(i));
-  held.clear_slots();
-  pool.next_ = 0;
-  for (string_t* s : items_) held.append(s);
-  for (string_t* s : rest) held.append(s);
+  for (uint32_t i = items_.count(); i > 0; --i) pool.items_.append(items_.slot(i - 1));
+  items_.clear_slots();
+}
+
+void string_pool_t::clear() {
+  for (string_t* s : items_) delete s;
   items_.clear_slots();
 }
 
@@ -77,11 +73,6 @@ void string_list_t::move_tail_to(uint32_t index, string_list_t& other) {
   items_.drop_slots_from(index);
 }
 
-void string_pool_t::clear() {
-  for (uint32_t i = next_; i < items_.count(); ++i) delete items_.slot(i);
-  items_.clear_slots();
-  next_ = 0;
-}
 
 void string_list_t::append_all(const string_list_t& other) {
   if (&other == this) {

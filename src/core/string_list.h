@@ -22,14 +22,15 @@ class string_pool_t {
   string_pool_t& operator=(const string_pool_t&) = delete;
   ~string_pool_t() { clear(); }
 
-  uint32_t count() const { return items_.count() - next_; }
+  uint32_t count() const { return items_.count(); }
   // Deletes the strings not handed out.
   void clear();
 
  private:
   friend class string_list_t;
+  // A stack: the next string handed out is the last one. A list's strings go on in reverse
+  // order, on top of those left from before, so no string moves but the ones that come.
   ptr_vec_t<string_t> items_;
-  uint32_t next_ = 0;
 };
 
 class string_list_t {
