@@ -2,6 +2,7 @@
 // used by the tables that are searched by name on every step of a build.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,21 +20,41 @@ inline void prefetch_memory(const void* p) {
 #endif
 }
 
-// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes).
+// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes). The last
+// 1 to 7 bytes are read with fixed-size loads (overlapping what came before when the name is
+// long enough): a copy of a variable length would be a call, and reading its result back
+// stalls. Equal names hash alike; the value has no meaning beyond this process.
 inline uint64_t name_hash(std::string_view s) {
   constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
   uint64_t h = k ^ s.size();
   const char* p = s.data();
   size_t n = s.size();
-  for (; n >= 8; n -= 8, p += 8) {
+  auto load8 = [](const char* at) {
     uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * k;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  for (; n >= 8; n -= 8, p += 8) {
+    h = (h ^ load8(p)) * k;
     h ^= h >> 29;
   }
   if (n != 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    uint64_t w;
+    if (s.size() >= 8) {
+      // The eight bytes that end the name; the n new ones are its high bytes or its low ones,
+      // as the machine orders them, and the shift drops the rest either way.
+      uint64_t last = load8(p + n - 8);
+      w = std::endian::native == std::endian::little ? last >> (8 * (8 - n))
+                                                     : last << (8 * (8 - n));
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | uint64_t{b} << 32;
+    } else {
+      w = static_cast<unsigned char>(p[0]) | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+          uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
     h = (h ^ w) * k;
   }
   h ^= h >> 32;
