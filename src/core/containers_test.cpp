@@ -144,6 +144,22 @@ TEST(StringList, ClearKeepsTheCapacityAndTheListStaysUsable) {
   EXPECT_EQ(moved.count(), 2u);
 }
 
+TEST(PtrVector, ReserveExactGivesThatManySlotsAndKeepsTheItems) {
+  int x = 0;
+  ptr_vec_t<int> v;
+  v.reserve_exact(3);
+  EXPECT_EQ(v.capacity(), 16u);  // never below the capacity the array was made with
+  v.append(&x);
+  v.reserve_exact(73);
+  EXPECT_EQ(v.capacity(), 73u);
+  EXPECT_EQ(values(v), std::vector<int>{0});
+  v.reserve_exact(20);
+  EXPECT_EQ(v.capacity(), 73u);
+  for (int i = 1; i < 74; ++i) v.append(&x);
+  EXPECT_EQ(v.capacity(), 146u);
+  EXPECT_EQ(v.count(), 74u);
+}
+
 TEST(PtrVector, ReserveForReachesTheCapacityDoublingWouldReach) {
   int x = 0;
   ptr_vec_t<int> v;

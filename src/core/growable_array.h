@@ -100,6 +100,18 @@ class growable_array_t {
     capacity_ = to_u32(new_capacity);
   }
 
+  // Grows at once to exactly n slots (when it has fewer), for a caller that fills them all and
+  // then appends rarely, if ever.
+  void reserve_exact(uint32_t n) {
+    if (n <= capacity_ && (items_ != nullptr || n == 0)) return;
+    if (n < capacity_) n = capacity_;
+    T* fresh = allocate(n);
+    if (count_ != 0) std::memcpy(fresh, items_, sizeof(T) * count_);
+    std::free(items_);
+    items_ = fresh;
+    capacity_ = n;
+  }
+
   void assign(const growable_array_t& other) {
     if (&other == this) return;
     if (capacity_ < other.capacity_) {

@@ -116,7 +116,8 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
   make_node_t& node = find_or_insert(name);
   node.dependences.clear_slots();
   uint32_t count = dependences.count();
-  node.dependences.reserve_for(count);
+  // Exactly: a definition fills the whole list, and a large graph has tens of thousands.
+  node.dependences.reserve_exact(count);
   // A generated graph names the same few thousand headers for every object, and each lookup
   // waits on memory three times (the index slot, the record, its name). The lookups of one
   // list are independent, so they go as a pipeline: the slot of the name `lag` places ahead is
