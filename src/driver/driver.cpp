@@ -113,7 +113,7 @@ void register_common_options(option_set_t& set, symbol_options_t& own, driver_op
   set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
                         &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append,
                         &shared.compdb, &shared.graph, &shared.jobs, &shared.keep_going,
-                        &shared.dry_run, &shared.explain});
+                        &shared.dry_run, &shared.explain, &shared.scan_cache});
 }
 
 bool apply_response_file(const char* path, driver_options_t& shared, pair_options_t& pairs,

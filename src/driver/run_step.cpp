@@ -63,7 +63,7 @@ class run_end_t {
   run_end_t& operator=(const run_end_t&) = delete;
   ~run_end_t() {
     if (keep_ == nullptr) return;
-    remains_->run->io_files.close_all();
+    remains_->run->end_files();
     *keep_ = std::move(remains_);
   }
 
@@ -94,6 +94,7 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
   run_end_t end(keep);
   run_context_t& run = *end.remains().run;
   run.build = options.build_settings();
+  if (options.scan_cache.is_present()) run.analyser.set_scan_cache(options.scan_cache.value());
   for (const script_inputs_t::arg_t& arg : inputs.args) {
     if (arg.append) {
       run.zelkc.append_arg(arg.name.c_str(), arg.value.c_str());

@@ -31,6 +31,8 @@ struct driver_options_t {
   // Where a planned build writes its compilation database and its graph (build_plan.h).
   value_option_t compdb{"-compdb"};
   value_option_t graph{"-graph"};
+  // The include analyser's scan cache file (cpp_scan_cache.h).
+  value_option_t scan_cache{"-scan-cache"};
 };
 
 // What the options say to the script itself: its arguments (-a sets, -aa appends, in the order
