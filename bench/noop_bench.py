@@ -102,32 +102,55 @@ ZELKC_ARGS = ["-f", "build.4zk", "-a", "mode", "touch"]
 NINJA_QUIET = "ninja: no work to do.\n"
 
 
-def prepare(sources, zelkc, work, profile, rebuild):
+def zelkc_tools(zelkc, scan_cache, compare):
+    """The zelkc variants timed: zelkc itself, with the scan cache (-scan-cache), and an older
+    zelkc to compare with, each with an output folder of its own."""
+    tools = [("zelkc", [zelkc] + ZELKC_ARGS)]
+    if scan_cache:
+        tools.append(("zelkc+cache", [zelkc] + ZELKC_ARGS +
+                      ["-a", "out", "out/zelkc-cache/", "-scan-cache", "scan.cache"]))
+    if compare:
+        tools.append(("before", [compare] + ZELKC_ARGS + ["-a", "out", "out/zelkc-before/"]))
+    return tools
+
+
+def prepare(sources, variants, work, profile, rebuild):
     """Generates the project of N sources and builds it once with each tool."""
     project = os.path.join(work, f"{profile}-n{sources}")
     print(f"N = {sources}: generating {project}", flush=True)
     subprocess.run([sys.executable, os.path.join(HERE, "gen_project.py"), "--profile", profile,
                     "--sources", str(sources), "--out", project], check=True)
-    build_once("zelkc", [zelkc] + ZELKC_ARGS, project)
+    generated = time.time()
+    for name, command in variants:
+        build_once(name, command, project)
     build_once("ninja", ["ninja"], project)
     if rebuild:
         prepare_rebuild(project)
+    # The scan cache keeps no file changed less than two seconds before the run: once the
+    # sources are older than that, one run fills it.
+    time.sleep(max(0.0, generated + 3 - time.time()))
+    for name, command in variants:
+        if "-scan-cache" in command:
+            build_once(name + " (filling the cache)", command, project)
     return project
 
 
-def bench_all(projects, runs, zelkc, cpu_sets):
+def bench_all(projects, runs, variants, cpu_sets):
     """Times the no-op builds of every size and processor set in the same rounds.
 
     A shared machine drifts by up to 1.5x from minute to minute; taking every size, every
-    processor set and both tools in each round keeps the ratios and the growth from one size
-    to the next comparable. The tools take turns at going first, so that neither always runs
-    on the cache lines and the processor clock the other left behind.
+    processor set and every tool in each round keeps the ratios and the growth from one size
+    to the next comparable. The tools take turns at going first, so that none always runs
+    on the cache lines and the processor clock another left behind.
     """
-    tools = (("zelkc", [zelkc] + ZELKC_ARGS, ""), ("ninja", ["ninja"], NINJA_QUIET))
-    samples = {(n, cpus, name): [] for n in projects for cpus in cpu_sets for name, _, _ in tools}
+    tools = [(name, command, "") for name, command in variants] + [("ninja", ["ninja"],
+                                                                     NINJA_QUIET)]
+    names = [name for name, _, _ in tools]
+    samples = {(n, cpus, name): [] for n in projects for cpus in cpu_sets for name in names}
     # One untimed round warms the page cache.
     for round_number in range(runs + 1):
-        order = tools if round_number % 2 == 0 else tools[::-1]
+        shift = round_number % len(tools)
+        order = tools[shift:] + tools[:shift]
         for sources, project in projects.items():
             for cpus in cpu_sets:
                 for name, command, quiet in order:
@@ -137,20 +160,22 @@ def bench_all(projects, runs, zelkc, cpu_sets):
                         samples[(sources, cpus, name)].append(result)
     results = {}
     for sources, project in projects.items():
-        peaks = [peak_memory_kib(command, project) for _, command, _ in tools]
+        # Peak memory is measured once per size, on every processor.
+        peaks = {name: peak_memory_kib(command, project) for name, command, _ in tools}
         print(f"N = {sources}:", flush=True)
         for cpus in cpu_sets:
-            # Peak memory is measured once per size, on every processor.
-            z = summary(samples[(sources, cpus, "zelkc")], peaks[0] if cpus == cpu_sets[0] else None)
-            n = summary(samples[(sources, cpus, "ninja")], peaks[1] if cpus == cpu_sets[0] else None)
-            for name, s in (("zelkc", z), ("ninja", n)):
+            row = {name: summary(samples[(sources, cpus, name)],
+                                 peaks[name] if cpus == cpu_sets[0] else None) for name in names}
+            for name in names:
+                s = row[name]
                 memory = f", peak memory {s['peak_mib']:.1f} MiB" if s["peak_mib"] else ""
                 print(f"  {name} no-op, cpus {cpus}: median {s['median']:.3f} s "
                       f"(min {s['min']:.3f}, max {s['max']:.3f}), processor {s['cpu']:.3f} s"
                       f"{memory}", flush=True)
-            print(f"  ratio zelkc/ninja (medians), cpus {cpus}: {z['median'] / n['median']:.2f}",
-                  flush=True)
-            results[(sources, cpus)] = (z, n)
+            for name in names[:-1]:
+                print(f"  ratio {name}/ninja (medians), cpus {cpus}: "
+                      f"{row[name]['median'] / row['ninja']['median']:.2f}", flush=True)
+            results[(sources, cpus)] = row
     return results
 
 
@@ -168,6 +193,10 @@ def main():
                         help="timed touch-one-header rebuilds per tool (default 3; 0: none)")
     parser.add_argument("--zelkc", default=os.path.join(REPO, "build", "src", "driver", "zelkc"),
                         help="the zelkc binary (default build/src/driver/zelkc)")
+    parser.add_argument("--no-scan-cache", action="store_true",
+                        help="do not also time zelkc with -scan-cache")
+    parser.add_argument("--compare", metavar="ZELKC",
+                        help="an older zelkc binary to time in the same rounds (as 'before')")
     parser.add_argument("--work", default=os.path.join(HERE, "work"),
                         help="where the projects are generated (default bench/work)")
     parser.add_argument("--keep", action="store_true", help="keep the generated projects")
@@ -177,6 +206,9 @@ def main():
     zelkc = os.path.abspath(args.zelkc)
     if not os.access(zelkc, os.X_OK):
         parser.error(f"no zelkc binary at {zelkc} (build it, or pass --zelkc)")
+    compare = os.path.abspath(args.compare) if args.compare else None
+    if compare and not os.access(compare, os.X_OK):
+        parser.error(f"no zelkc binary at {compare}")
     ensure_tool("ninja", "ninja-build")
     ensure_tool("/usr/bin/time", "time")
     if args.rebuild_runs > 0:
@@ -185,28 +217,39 @@ def main():
     print(f"zelkc: {zelkc}\nninja: {version.strip()}\nprofile: {args.profile}\n"
           f"runs: {args.runs}", flush=True)
 
+    variants = zelkc_tools(zelkc, not args.no_scan_cache, compare)
     work = os.path.abspath(args.work)
-    projects = {sources: prepare(sources, zelkc, work, args.profile, args.rebuild_runs > 0)
+    projects = {sources: prepare(sources, variants, work, args.profile, args.rebuild_runs > 0)
                 for sources in sorted(set(args.sources))}
-    results = bench_all(projects, args.runs, zelkc, args.cpus)
-    rebuilds = bench_rebuild(projects, args.rebuild_runs, zelkc) if args.rebuild_runs else {}
+    results = bench_all(projects, args.runs, variants, args.cpus)
+    rebuilds = bench_rebuild(projects, args.rebuild_runs, variants) if args.rebuild_runs else {}
     if not args.keep:
         for project in projects.values():
             shutil.rmtree(project)
 
-    print(f"\nsummary ({args.profile} profile; wall time medians, processor time user + system)")
-    print(f"{'N':>7} {'cpus':>5} {'zelkc s':>9} {'ninja s':>9} {'ratio':>6} {'zelkc cpu':>10} "
-          f"{'ninja cpu':>10} {'zelkc MiB':>10} {'ninja MiB':>10}")
-    for (sources, cpus), (z, n) in results.items():
-        memory = (f"{z['peak_mib']:>10.1f} {n['peak_mib']:>10.1f}" if z["peak_mib"] else "")
-        print(f"{sources:>7} {cpus:>5} {z['median']:>9.3f} {n['median']:>9.3f} "
-              f"{z['median'] / n['median']:>6.2f} {z['cpu']:>10.3f} {n['cpu']:>10.3f} {memory}")
+    names = [name for name, _ in variants] + ["ninja"]
+    print(f"\nsummary ({args.profile} profile; wall time medians in s, processor time "
+          f"user + system in s, ratios to ninja's wall time)")
+    header = f"{'N':>7} {'cpus':>5}"
+    for name in names:
+        header += f" {name:>12} {'cpu':>6}" + (f" {'ratio':>6}" if name != "ninja" else "")
+    print(header)
+    for (sources, cpus), row in results.items():
+        line = f"{sources:>7} {cpus:>5}"
+        for name in names:
+            line += f" {row[name]['median']:>12.3f} {row[name]['cpu']:>6.3f}"
+            if name != "ninja":
+                line += f" {row[name]['median'] / row['ninja']['median']:>6.2f}"
+        print(line)
+    print("peak memory (MiB): " + ", ".join(
+        f"N={sources} " + " ".join(f"{name} {row[name]['peak_mib']:.1f}" for name in names)
+        for (sources, cpus), row in results.items() if row["ninja"]["peak_mib"]))
     sizes = sorted(projects)
     for cpus in args.cpus:
         for small, large in zip(sizes, sizes[1:]):
-            for index, name in enumerate(("zelkc", "ninja")):
-                growth = (results[(large, cpus)][index]["median"] /
-                          results[(small, cpus)][index]["median"])
+            for name in names:
+                growth = (results[(large, cpus)][name]["median"] /
+                          results[(small, cpus)][name]["median"])
                 print(f"{name} cpus {cpus} N={large} / N={small}: {growth:.2f} "
                       f"(sizes differ by {large / small:.1f}x)")
     print_rebuild_summary(rebuilds)
@@ -221,9 +264,9 @@ def main():
 # rebuild measures what each tool spends around a command: deciding what is out of date and
 # starting it. Each runs one command at a time (zelkc without -j, make without -j, ninja -j1).
 
-def rebuild_tools(zelkc):
-    return (("zelkc", [zelkc] + ZELKC_ARGS), ("make", ["make", "--no-print-directory"]),
-            ("ninja", ["ninja", "-f", "touch.ninja", "-j1"]))
+def rebuild_tools(variants):
+    return list(variants) + [("make", ["make", "--no-print-directory"]),
+                             ("ninja", ["ninja", "-f", "touch.ninja", "-j1"])]
 
 
 def prepare_rebuild(project):
@@ -241,9 +284,9 @@ def commands_run(name, stdout):
     return sum(1 for line in stdout.splitlines() if line.startswith("touch "))
 
 
-def bench_rebuild(projects, runs, zelkc):
+def bench_rebuild(projects, runs, variants):
     results = {}
-    tools = rebuild_tools(zelkc)
+    tools = rebuild_tools(variants)
     for sources, project in projects.items():
         with open(os.path.join(project, "bench_info.json")) as f:
             info = json.load(f)
@@ -273,14 +316,23 @@ def bench_rebuild(projects, runs, zelkc):
 def print_rebuild_summary(results):
     if not results:
         return
-    print("\ntouch-one-header rebuild (one command at a time; wall time medians, processor time)")
-    print(f"{'N':>7} {'commands':>9} {'zelkc s':>9} {'make s':>9} {'ninja s':>9} "
-          f"{'zelkc/make':>11} {'zelkc cpu':>10} {'make cpu':>10} {'ninja cpu':>10}")
+    names = [key[1] for key in results if key[0] == min(k[0] for k in results)
+             and key[1] != "commands"]
+    print("\ntouch-one-header rebuild (one command at a time; wall time medians in s, processor "
+          "time in s including the commands', ratios to make's wall time)")
+    header = f"{'N':>7} {'commands':>9}"
+    for name in names:
+        header += f" {name:>12} {'cpu':>7}" + (f" {'ratio':>6}" if name != "make" else "")
+    print(header)
     for sources in sorted({key[0] for key in results}):
-        z, m, n = (results[(sources, name)] for name in ("zelkc", "make", "ninja"))
-        print(f"{sources:>7} {results[(sources, 'commands')]:>9} {z['median']:>9.3f} "
-              f"{m['median']:>9.3f} {n['median']:>9.3f} {z['median'] / m['median']:>11.2f} "
-              f"{z['cpu']:>10.3f} {m['cpu']:>10.3f} {n['cpu']:>10.3f}")
+        line = f"{sources:>7} {results[(sources, 'commands')]:>9}"
+        make = results[(sources, "make")]["median"]
+        for name in names:
+            s = results[(sources, name)]
+            line += f" {s['median']:>12.3f} {s['cpu']:>7.3f}"
+            if name != "make":
+                line += f" {s['median'] / make:>6.2f}"
+        print(line)
 
 
 if __name__ == "__main__":
