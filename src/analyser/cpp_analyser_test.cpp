@@ -163,7 +163,8 @@ TEST(IncludeAnalyser, ScanCacheNeverChangesWhatTheWalkFinds) {
       fs.add_file((h % 2 ? "/a/h" : "/b/h") + std::to_string(h) + ".h",
                   "#include \"h" + std::to_string((h + round + 1) % 400) + ".h\"\n");
     }
-    fs.add_file(sources[static_cast<size_t>(round) * 7], "#include <h" + std::to_string(round) + ".h>\n");
+    fs.add_file(sources[static_cast<size_t>(round) * 7],
+                "#include <h" + std::to_string(round) + ".h>\n");
     fs.add_file("/src/d1/local" + std::to_string(round % 5) + ".h",
                 round % 2 ? "" : "#include \"local4.h\"\n");
     if (round == 1) (void)fs.remove_file("/b/h2.h");

@@ -77,7 +77,7 @@ class cpp_scan_cache_t {
   struct entry_t {
     std::string_view name;
     identity_t identity;
-    std::string_view names;  // the include names, one after the other (cpp_read_t's form)
+    std::string_view names;   // the include names, one after the other (cpp_read_t's form)
     uint32_t first_line = 0;  // in lines_
     uint32_t line_count = 0;
   };

@@ -46,9 +46,9 @@ std::string lines_of(const cpp_read_t& read) {
 class ScanCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = (fs::temp_directory_path() /
-            ("zelkc-scan-cache-" + std::to_string(std::random_device()())))
-               .string();
+    dir_ =
+        (fs::temp_directory_path() / ("zelkc-scan-cache-" + std::to_string(std::random_device()())))
+            .string();
     ASSERT_TRUE(fs::create_directory(dir_));
     path_ = dir_ + "/cache";
   }

@@ -73,7 +73,6 @@ void string_list_t::move_tail_to(uint32_t index, string_list_t& other) {
   items_.drop_slots_from(index);
 }
 
-
 void string_list_t::append_all(const string_list_t& other) {
   if (&other == this) {
     string_list_t copy(other);

@@ -29,9 +29,9 @@ struct file_time_t {
 };
 
 struct file_info_t {
-  bool is_dir = false;   // after following a symbolic link (false for a dangling one)
-  bool is_link = false;  // the name itself is a symbolic link (lstat only); the times and
-                         // size of lstat then describe the link itself
+  bool is_dir = false;      // after following a symbolic link (false for a dangling one)
+  bool is_link = false;     // the name itself is a symbolic link (lstat only); the times and
+                            // size of lstat then describe the link itself
   bool is_regular = false;  // a regular file (after following a link, for stat)
   file_time_t mtime, atime, ctime;
   uint64_t size = 0;

@@ -1,7 +1,7 @@
 // The command runner of the make engine: starts build commands (through the shell, or directly
 // when they need none), collects each one's output, reports them as they end, and turns a stop
-// signal that zelkc receives into an orderly stop of what runs. platform_t::make_process_runner gives the platform's
-// own (process_runner_posix.cpp) or the fake's (fake_process_runner.cpp).
+// signal that zelkc receives into an orderly stop of what runs. platform_t::make_process_runner
+// gives the platform's own (process_runner_posix.cpp) or the fake's (fake_process_runner.cpp).
 #pragma once
 
 #include <cstddef>

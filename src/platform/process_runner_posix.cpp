@@ -515,16 +515,14 @@ class posix_process_runner_t final : public process_runner_t {
     char* const* shell_envp = with_jobserver ? environment_pointers_.data() : environ;
     std::vector<std::string> words;
     // A command the shell could not be given as one argument fails as it always did.
-    if (direct_ready_ && command.size() < max_argument_ &&
-        split_simple_command(command, words)) {
+    if (direct_ready_ && command.size() < max_argument_ && split_simple_command(command, words)) {
       std::vector<char*> argv;
       for (std::string& w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
       sigset_t cleared;
       sigemptyset(&cleared);
       ::posix_spawnattr_setsigmask(setup.attr(), &cleared);
-      environment_t& env =
-          with_jobserver ? direct_jobserver_environment_ : direct_environment_;
+      environment_t& env = with_jobserver ? direct_jobserver_environment_ : direct_environment_;
       int error = ::posix_spawnp(&pid, argv[0], with_actions ? setup.actions() : nullptr,
                                  setup.attr(), argv.data(), env.envp());
       if (error == 0) {

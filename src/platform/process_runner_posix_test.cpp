@@ -347,7 +347,7 @@ class DirectStart : public ProcessRunner {
 };
 
 struct direct_case_t {
-  const char* command;   // $D stands for the test's folder
+  const char* command;    // $D stands for the test's folder
   bool started_directly;  // else the program could not be started and the shell ran it
   int status;
   const char* output;  // the whole output when not null
@@ -404,11 +404,11 @@ TEST_F(DirectStart, CommandSeesWhatTheShellWouldHaveGivenIt) {
     for (bool attached : {false, true}) {
       SCOPED_TRACE(attached ? "attached" : "side by side");
       direct_count_ = 0;
-      outcome_t shell = attached ? run_attached(false, command, c.sort)
-                                 : run_piped(false, command, c.sort);
+      outcome_t shell =
+          attached ? run_attached(false, command, c.sort) : run_piped(false, command, c.sort);
       EXPECT_EQ(direct_count_, 0u);
-      outcome_t direct = attached ? run_attached(true, command, c.sort)
-                                  : run_piped(true, command, c.sort);
+      outcome_t direct =
+          attached ? run_attached(true, command, c.sort) : run_piped(true, command, c.sort);
       EXPECT_EQ(direct_count_, c.started_directly ? 1u : 0u);
       EXPECT_EQ(direct, shell);
       EXPECT_EQ(direct.status, c.status);

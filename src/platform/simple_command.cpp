@@ -41,9 +41,7 @@ static_assert(sorted_words(), "shell_own_words is searched by halves");
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool is_name_start(char c) {
-  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool is_name_start(char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 

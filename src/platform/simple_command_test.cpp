@@ -18,7 +18,8 @@ struct split_case_t {
 const split_case_t split_cases[] = {
     {"gcc -c a.c -o a.o", {"gcc", "-c", "a.c", "-o", "a.o"}},
     {"  touch\tout/x.o  ", {"touch", "out/x.o"}},
-    {"./tools/gen.sh -DX=1 a,b %c @d +e :f", {"./tools/gen.sh", "-DX=1", "a,b", "%c", "@d", "+e", ":f"}},
+    {"./tools/gen.sh -DX=1 a,b %c @d +e :f",
+     {"./tools/gen.sh", "-DX=1", "a,b", "%c", "@d", "+e", ":f"}},
     {"/usr/bin/env", {"/usr/bin/env"}},
     {"cc a\rb", {"cc", "a\rb"}},  // a carriage return is no blank to the shell
     {"printenv", {"printenv"}},
@@ -78,10 +79,21 @@ TEST(SimpleCommand, SplitsPlainWordsAndLeavesTheRestToTheShell) {
 }
 
 TEST(SimpleCommand, EnvironmentIsWhatTheShellPassesOn) {
-  const char* inherited[] = {"PATH=/usr/bin:/bin", "A-B=dropped", "9X=dropped", "NO_VALUE",
-                             "=dropped",           "D=1",         "_ok=3",      "D=2",
-                             "IFS=x",              "OPTIND=7",    "PPID=1",     "PWD=/old",
-                             "LINENO=5",           "EMPTY=",      nullptr};
+  const char* inherited[] = {"PATH=/usr/bin:/bin",
+                             "A-B=dropped",
+                             "9X=dropped",
+                             "NO_VALUE",
+                             "=dropped",
+                             "D=1",
+                             "_ok=3",
+                             "D=2",
+                             "IFS=x",
+                             "OPTIND=7",
+                             "PPID=1",
+                             "PWD=/old",
+                             "LINENO=5",
+                             "EMPTY=",
+                             nullptr};
   std::vector<std::string> expected = {"PATH=/usr/bin:/bin", "D=2",      "_ok=3",
                                        "IFS= \t\n",          "OPTIND=1", "PPID=42",
                                        "PWD=/here",          "LINENO=5", "EMPTY="};
