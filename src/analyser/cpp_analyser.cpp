@@ -20,7 +20,14 @@ include_analyser_t::include_analyser_t(file_times_t& times) : times_(times) {}
 include_analyser_t::~include_analyser_t() { clear(); }
 
 void include_analyser_t::set_scan_cache(const char* path) {
-  scan_cache_ = std::make_unique<cpp_scan_cache_t>(path);
+  // The file stays where the name pointed when it was given, whatever folder the script moves
+  // to before it writes.
+  std::string name = path;
+  std::string cwd;
+  bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' ||
+                                    (name.size() > 1 && name[1] == ':'));
+  if (!absolute && platform().get_cwd(cwd) == 0) name = cwd + "/" + name;
+  scan_cache_ = std::make_unique<cpp_scan_cache_t>(path, std::move(name));
 }
 
 void include_analyser_t::write_scan_cache() {
@@ -162,6 +169,8 @@ bool include_analyser_t::run() {
     resolver.resolve_lines(file, *entries[i]);
   }
   if (cache != nullptr) {
+    // The workers look into the cache as they read: they go before it changes.
+    ahead.stop();
     std::vector<cpp_scan_cache_t::scanned_t> scanned;
     scanned.reserve(files_.size());
     for (size_t i = 0; i < files_.size(); ++i)

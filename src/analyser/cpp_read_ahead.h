@@ -101,6 +101,8 @@ class cpp_read_ahead_t {
 
   // The walk's answer for the entry, read on the walk's thread unless a worker has it.
   const cpp_read_t& get(entry_t& entry);
+  // Joins the workers (what they have not done stays undone); the answers got so far stay.
+  void stop() { stop_workers(); }
 
  private:
   enum class state_t : uint8_t { queued, reading, done };

@@ -153,7 +153,7 @@ void cpp_scan_cache_t::load(const std::string& cwd, file_time_t now) {
   // Until a file checks out, the end of the run writes one.
   dirty_ = true;
   std::string bytes;
-  if (!read_whole_file(path_, bytes) || bytes.size() < header_size ||
+  if (!read_whole_file(where_, bytes) || bytes.size() < header_size ||
       std::memcmp(bytes.data(), file_tag, sizeof file_tag) != 0) {
     return;
   }
@@ -302,7 +302,7 @@ int cpp_scan_cache_t::write() {
   std::random_device random;
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
-  std::string temporary = path_ + suffix;
+  std::string temporary = where_ + suffix;
   FILE* f = std::fopen(temporary.c_str(), "wb");
   if (f == nullptr) return errno != 0 ? errno : EIO;
   errno = 0;
@@ -314,16 +314,16 @@ int cpp_scan_cache_t::write() {
     errno = 0;
     // rename replaces the cache in one step on POSIX. A C library whose rename refuses any
     // existing target (EEXIST) gets the old file, never a directory, removed first.
-    if (std::rename(temporary.c_str(), path_.c_str()) == 0) {
+    if (std::rename(temporary.c_str(), where_.c_str()) == 0) {
       fs_changed();
       return 0;
     }
     error = errno != 0 ? errno : EIO;
     file_info_t target;
-    if (error == EEXIST && platform().stat(path_, target) == 0 && !target.is_dir &&
-        std::remove(path_.c_str()) == 0) {
+    if (error == EEXIST && platform().stat(where_, target) == 0 && !target.is_dir &&
+        std::remove(where_.c_str()) == 0) {
       errno = 0;
-      if (std::rename(temporary.c_str(), path_.c_str()) == 0) {
+      if (std::rename(temporary.c_str(), where_.c_str()) == 0) {
         fs_changed();
         return 0;
       }

@@ -35,8 +35,10 @@ struct cpp_read_t;
 
 class cpp_scan_cache_t {
  public:
-  // path: the cache file, as the option gave it.
-  explicit cpp_scan_cache_t(std::string path) : path_(std::move(path)) {}
+  // path: the cache file, as the option gave it (for messages); where: where it is, as a
+  // name that means the same in every working folder.
+  explicit cpp_scan_cache_t(std::string path, std::string where = "")
+      : path_(std::move(path)), where_(where.empty() ? path_ : std::move(where)) {}
   cpp_scan_cache_t(const cpp_scan_cache_t&) = delete;
   cpp_scan_cache_t& operator=(const cpp_scan_cache_t&) = delete;
 
@@ -93,6 +95,7 @@ class cpp_scan_cache_t {
   const entry_t* lookup(std::string_view name) const;
 
   std::string path_;
+  std::string where_;
   bool loaded_ = false;
   bool usable_ = false;  // a working directory is known: the cache may be used and saved
   bool dirty_ = false;   // update() changed what the file holds
