@@ -7,11 +7,35 @@
 #include "analyser/cpp_normal_form.h"
 #include "analyser/cpp_read_ahead.h"
 #include "analyser/cpp_reader.h"
+#include "analyser/cpp_scan_cache.h"
 #include "core/alloc.h"
+#include "core/diag.h"
 #include "core/parallel.h"
 #include "platform/platform.h"
 
 namespace zelkc {
+
+include_analyser_t::include_analyser_t(file_times_t& times) : times_(times) {}
+
+include_analyser_t::~include_analyser_t() { clear(); }
+
+void include_analyser_t::set_scan_cache(const char* path) {
+  // The file stays where the name pointed when it was given, whatever folder the script moves
+  // to before it writes.
+  std::string name = path;
+  std::string cwd;
+  bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' ||
+                                    (name.size() > 1 && name[1] == ':'));
+  if (!absolute && platform().get_cwd(cwd) == 0) name = cwd + "/" + name;
+  scan_cache_ = std::make_unique<cpp_scan_cache_t>(path, std::move(name));
+}
+
+void include_analyser_t::write_scan_cache() {
+  if (scan_cache_ == nullptr) return;
+  if (int error = scan_cache_->write()) {
+    diag("cannot write scan cache: %s: %s\n", scan_cache_->path().c_str(), std::strerror(error));
+  }
+}
 
 cpp_file_t& include_analyser_t::find_or_create(const string_t& normal) {
   uint64_t hash = name_hash(normal.view());
@@ -109,9 +133,19 @@ class include_analyser_t::resolver_t {
 };
 
 bool include_analyser_t::run() {
-  cpp_read_ahead_t ahead(include_paths_, read_ahead_workers_ < 0
-                                             ? helper_thread_count(machine_share())
-                                             : static_cast<unsigned>(read_ahead_workers_));
+  // Relative names mean nothing without the working directory: then the cache stays unused.
+  const cpp_scan_cache_t* cache = nullptr;
+  if (scan_cache_ != nullptr) {
+    std::string cwd;
+    if (platform().get_cwd(cwd) == 0) {
+      scan_cache_->load(cwd, platform().now());
+      cache = scan_cache_.get();
+    }
+  }
+  cpp_read_ahead_t ahead(include_paths_,
+                         read_ahead_workers_ < 0 ? helper_thread_count(machine_share())
+                                                 : static_cast<unsigned>(read_ahead_workers_),
+                         cache);
   std::vector<cpp_read_ahead_t::entry_t*> entries;
   entries.reserve(files_.size());
   for (const auto& file : files_) {
@@ -133,6 +167,15 @@ bool include_analyser_t::run() {
     file.note_opened(read.info.mtime);
     entries[i]->record = &file;
     resolver.resolve_lines(file, *entries[i]);
+  }
+  if (cache != nullptr) {
+    // The workers look into the cache as they read: they go before it changes.
+    ahead.stop();
+    std::vector<cpp_scan_cache_t::scanned_t> scanned;
+    scanned.reserve(files_.size());
+    for (size_t i = 0; i < files_.size(); ++i)
+      scanned.push_back({files_[i]->name.view(), &entries[i]->read});
+    scan_cache_->update(scanned);
   }
   return true;
 }

@@ -18,6 +18,10 @@
 #include "platform/file_times.h"
 
 namespace zelkc {
+class cpp_scan_cache_t;
+}
+
+namespace zelkc {
 
 // One known file. The name (inherited) is the normal form; the record's time fields are what
 // the run's file_times_t hands to the make engine.
@@ -30,8 +34,8 @@ struct cpp_file_t : file_time_record_t {
 class include_analyser_t {
  public:
   // times outlives the analyser; every file the analyser opens is registered there.
-  explicit include_analyser_t(file_times_t& times) : times_(times) {}
-  ~include_analyser_t() { clear(); }
+  explicit include_analyser_t(file_times_t& times);
+  ~include_analyser_t();
   include_analyser_t(const include_analyser_t&) = delete;
   include_analyser_t& operator=(const include_analyser_t&) = delete;
 
@@ -49,6 +53,13 @@ class include_analyser_t {
   // the file itself only if a cycle leads back. Empty for an unknown name. The list is reused
   // by the next query.
   const std::vector<const cpp_file_t*>& closure(const char* name);
+
+  // Keeps the include lines of the files scanned in the scan cache file at path
+  // (cpp_scan_cache.h), from the next run() on; without it nothing is written anywhere.
+  void set_scan_cache(const char* path);
+  // Writes the scan cache file if the runs changed it; called at the end of the run. A file
+  // that cannot be written is reported ("cannot write scan cache: %s: %s") and left as it was.
+  void write_scan_cache();
 
   // Pins the number of read-ahead threads (tests compare walks with and without them); a
   // negative number gives the choice back to the machine, the default.
@@ -70,6 +81,7 @@ class include_analyser_t {
   uint32_t query_count_ = 0;
   int read_ahead_workers_ = -1;
   std::vector<const cpp_file_t*> listed_;
+  std::unique_ptr<cpp_scan_cache_t> scan_cache_;
 };
 
 }  // namespace zelkc

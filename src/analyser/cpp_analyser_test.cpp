@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -69,11 +71,14 @@ void make_project(fake_platform_t& fs, std::vector<std::string>& sources) {
   }
 }
 
-// Every source's closure and whether each record's time stands for the make engine.
-std::string walk(const std::vector<std::string>& sources, int workers) {
+// Every source's closure and whether each record's time stands for the make engine. With a
+// scan cache file, the walk uses it and writes it afterwards, as the end of a run does.
+std::string walk(const std::vector<std::string>& sources, int workers,
+                 const std::string& scan_cache = "") {
   file_times_t times;
   include_analyser_t analyser(times);
   analyser.set_read_ahead_workers(workers);
+  if (!scan_cache.empty()) analyser.set_scan_cache(scan_cache.c_str());
   analyser.add_include_path(string_t("/a/"));
   analyser.add_include_path(string_t("/b/"));
   for (const std::string& s : sources) analyser.add_file(s.c_str());
@@ -87,6 +92,7 @@ std::string walk(const std::vector<std::string>& sources, int workers) {
     }
     outcome += "\n";
   }
+  analyser.write_scan_cache();
   return outcome;
 }
 
@@ -106,6 +112,65 @@ TEST(IncludeAnalyser, ReadAheadNeverChangesWhatTheWalkFinds) {
       }
     }
   }
+}
+
+// Counts the files opened for reading.
+class counting_platform_t : public fake_platform_t {
+ public:
+  int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
+                file_info_t& info) override {
+    ++reads_;
+    return fake_platform_t::read_file(path, limit, contents, whole, info);
+  }
+  std::atomic<int> reads_ = 0;
+};
+
+// Runs after runs over a project whose files change between them (new contents, a file gone,
+// a file back): with the scan cache the walk finds exactly what it finds without, and a run
+// after nothing changed opens no file at all.
+TEST(IncludeAnalyser, ScanCacheNeverChangesWhatTheWalkFinds) {
+  counting_platform_t fs;
+  scoped_platform_override_t use(fs);
+  std::vector<std::string> sources;
+  make_project(fs, sources);
+  const std::string templ = (std::filesystem::temp_directory_path() /
+                             ("zelkc-walk-" + std::to_string(std::random_device()())))
+                                .string();
+  ASSERT_TRUE(std::filesystem::create_directory(templ));
+  const std::string cache = templ + "/scan.cache";
+  std::mt19937 random(5);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    // Files only two seconds old are not cached: the clock moves on past that first.
+    fs.set_now({fs.now().seconds + 10, 0});
+    fs.reads_ = 0;
+    const std::string without = walk(sources, 0);
+    int reads_without = fs.reads_;
+    for (int workers : {0, 3}) {
+      fs.reads_ = 0;
+      EXPECT_TRUE(walk(sources, workers, cache) == without) << workers << " workers";
+      // The first run fills the cache; every later one reads only what changed.
+      if (round > 0) {
+        EXPECT_LT(fs.reads_, reads_without / 4);
+      }
+      fs.reads_ = 0;
+      EXPECT_TRUE(walk(sources, workers, cache) == without) << workers << " workers, again";
+      EXPECT_EQ(fs.reads_, 0);
+    }
+    // Some files change: new include lines in a header, a source, a local header.
+    for (int k = 0; k < 5; ++k) {
+      int h = static_cast<int>(random() % 400);
+      fs.add_file((h % 2 ? "/a/h" : "/b/h") + std::to_string(h) + ".h",
+                  "#include \"h" + std::to_string((h + round + 1) % 400) + ".h\"\n");
+    }
+    fs.add_file(sources[static_cast<size_t>(round) * 7],
+                "#include <h" + std::to_string(round) + ".h>\n");
+    fs.add_file("/src/d1/local" + std::to_string(round % 5) + ".h",
+                round % 2 ? "" : "#include \"local4.h\"\n");
+    if (round == 1) (void)fs.remove_file("/b/h2.h");
+    if (round == 3) fs.add_file("/b/h2.h", "#include <h3.h>\n");
+  }
+  std::filesystem::remove_all(templ);
 }
 
 // A file the walk cannot read is reported once, with the system's text, however the read-ahead

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "analyser/cpp_reader.h"
+#include "analyser/cpp_scan_cache.h"
 #include "core/alloc.h"
 #include "core/parallel.h"
 
@@ -25,20 +26,33 @@ class collecting_sink_t final : public cpp_include_sink_t {
   cpp_read_t& read_;
 };
 
-void read_into(const string_t& name, cpp_read_t& read) {
+}  // namespace
+
+void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read) const {
   read = cpp_read_t{};
+  std::string path(name.view());
+  if (cache_ != nullptr) {
+    // One stat tells whether the cache's lines are this file's. A name that leads nowhere
+    // fails the open exactly as it fails the stat.
+    file_info_t info;
+    int error = platform().stat(path, info);
+    if (error == ENOENT || error == ENOTDIR) {
+      read.error = error;
+      return;
+    }
+    if (error == 0 && cache_->find(name.view(), info, read)) return;
+  }
   collecting_sink_t sink(read);
-  read.error = cpp_read_and_scan(std::string(name.view()).c_str(), sink, read.info);
+  read.error = cpp_read_and_scan(path.c_str(), sink, read.info);
   if (read.error != 0) {
     read.includes.clear();
     read.names.clear();
   }
 }
 
-}  // namespace
-
-cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers)
-    : include_paths_(include_paths), planned_workers_(workers) {}
+cpp_read_ahead_t::cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers,
+                                   const cpp_scan_cache_t* cache)
+    : include_paths_(include_paths), cache_(cache), planned_workers_(workers) {}
 
 cpp_read_ahead_t::~cpp_read_ahead_t() { stop_workers(); }
 

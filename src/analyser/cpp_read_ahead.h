@@ -54,6 +54,7 @@
 namespace zelkc {
 
 struct cpp_file_t;
+class cpp_scan_cache_t;
 
 // What reading and scanning one file name answered.
 struct cpp_read_t {
@@ -66,6 +67,7 @@ struct cpp_read_t {
   };
   std::vector<include_t> includes;
   std::string names;
+  bool from_cache = false;  // taken from the scan cache, the file not opened
 
   template <typename F>
   void for_each_include(F&& f) const {
@@ -80,8 +82,10 @@ struct cpp_read_t {
 class cpp_read_ahead_t {
  public:
   // include_paths must stay as they are while the object lives. With no workers (or none the
-  // system would start) every answer is read by the walk when it asks.
-  cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers);
+  // system would start) every answer is read by the walk when it asks. With a scan cache
+  // (not owned; it outlives the object), a file it knows as it is now is not read at all.
+  cpp_read_ahead_t(const string_list_t& include_paths, unsigned workers,
+                   const cpp_scan_cache_t* cache = nullptr);
   ~cpp_read_ahead_t();
   cpp_read_ahead_t(const cpp_read_ahead_t&) = delete;
   cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
@@ -97,6 +101,8 @@ class cpp_read_ahead_t {
 
   // The walk's answer for the entry, read on the walk's thread unless a worker has it.
   const cpp_read_t& get(entry_t& entry);
+  // Joins the workers (what they have not done stays undone); the answers got so far stay.
+  void stop() { stop_workers(); }
 
  private:
   enum class state_t : uint8_t { queued, reading, done };
@@ -150,7 +156,10 @@ class cpp_read_ahead_t {
   void run(const task_t& task);
   void work();
 
+  void read_into(const string_t& name, cpp_read_t& read) const;
+
   const string_list_t& include_paths_;
+  const cpp_scan_cache_t* cache_;
   shard_t shards_[shard_count];
   std::mutex tasks_mutex_;
   std::condition_variable work_ready_;  // tasks_ grew, or stopping_

@@ -17,12 +17,18 @@ struct run_context_t {
   run_context_t(const run_context_t&) = delete;
   run_context_t& operator=(const run_context_t&) = delete;
   // The end of the run: output files are flushed and closed first (their data must reach
-  // the disk whatever else happens), then the node graph goes, then the analyser's files and
-  // paths.
+  // the disk whatever else happens), then the scan cache is written, then the node graph
+  // goes, then the analyser's files and paths.
   ~run_context_t() {
-    io_files.close_all();
+    end_files();
     make.clear();
     analyser.clear();
+  }
+  // The part of the end that touches files; a run whose tables are left to the process's
+  // end (driver_main's keep) does only this.
+  void end_files() {
+    io_files.close_all();
+    analyser.write_scan_cache();
   }
 
   // Declared first, destroyed last: both engines refer to it.

@@ -144,6 +144,22 @@ TEST(StringList, ClearKeepsTheCapacityAndTheListStaysUsable) {
   EXPECT_EQ(moved.count(), 2u);
 }
 
+TEST(PtrVector, ReserveExactGivesThatManySlotsAndKeepsTheItems) {
+  int x = 0;
+  ptr_vec_t<int> v;
+  v.reserve_exact(3);
+  EXPECT_EQ(v.capacity(), 16u);  // never below the capacity the array was made with
+  v.append(&x);
+  v.reserve_exact(73);
+  EXPECT_EQ(v.capacity(), 73u);
+  EXPECT_EQ(values(v), std::vector<int>{0});
+  v.reserve_exact(20);
+  EXPECT_EQ(v.capacity(), 73u);
+  for (int i = 1; i < 74; ++i) v.append(&x);
+  EXPECT_EQ(v.capacity(), 146u);
+  EXPECT_EQ(v.count(), 74u);
+}
+
 TEST(PtrVector, ReserveForReachesTheCapacityDoublingWouldReach) {
   int x = 0;
   ptr_vec_t<int> v;
@@ -190,6 +206,58 @@ TEST(StringList, RefillFromAPoolReusesTheStringsInOrderUnderTheCapacityRule) {
   EXPECT_EQ(texts(list), std::vector<std::string>{""});
   EXPECT_EQ(&list.at(0), first);
   EXPECT_EQ(pool.count(), 2u);
+}
+
+// A refill shorter than the last one leaves strings in the pool; the next refill takes the
+// list's own strings first, then those.
+TEST(StringList, PoolKeepsWhatARefillLeftBehindTheNextListsStrings) {
+  string_list_t list;
+  for (const char* t : {"a", "b", "c"}) list.append_copy(t);
+  std::vector<const string_t*> made;
+  for (const string_t& item : list) made.push_back(&item);
+  string_pool_t pool;
+  list.move_items_to(pool);
+  list.append_copy("x", 1, pool);
+  EXPECT_EQ(pool.count(), 2u);  // b and c are left
+  list.move_items_to(pool);
+  EXPECT_EQ(pool.count(), 3u);
+  for (const char* t : {"p", "q", "r", "s"}) list.append_copy(t, 1, pool);
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"p", "q", "r", "s"}));
+  EXPECT_EQ(&list.at(0), made[0]);
+  EXPECT_EQ(&list.at(1), made[1]);
+  EXPECT_EQ(&list.at(2), made[2]);
+  EXPECT_EQ(pool.count(), 0u);
+}
+
+// Taking a list's items trades string objects instead of copying texts; an item with a NUL
+// inside is copied up to it, as every copy into a list is.
+TEST(StringList, TakingItemsTradesStringsAndCopiesThoseWithANul) {
+  string_list_t out;
+  for (const char* t : {"p", "q"}) out.append_copy(t);
+  string_list_t from;
+  for (const char* t : {"a", "b", "d"}) from.append_copy(t);
+  from.at(1) = string_t("b\0c", 3);
+  const string_t* a = &from.at(0);
+  const string_t* with_nul = &from.at(1);
+  const string_t* d = &from.at(2);
+  const string_t* q = &out.at(1);
+  uint32_t next = 1;
+  out.take_items_from(from, next);
+  EXPECT_EQ(next, 4u);
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"p", "a", "b", "d"}));
+  EXPECT_EQ(&out.at(1), a);
+  EXPECT_EQ(&out.at(3), d);
+  EXPECT_EQ(out.at(2).length(), 1u);
+  // from holds what it got back: q for a, its own string with the NUL.
+  ASSERT_EQ(from.count(), 2u);
+  EXPECT_EQ(&from.at(0), q);
+  EXPECT_EQ(&from.at(1), with_nul);
+
+  string_list_t tail;
+  out.move_tail_to(2, tail);
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"p", "a"}));
+  EXPECT_EQ(texts(tail), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(&tail.at(1), d);
 }
 
 // A record that counts its live copies, so the tests see every delete the table does.

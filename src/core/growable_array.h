@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "core/alloc.h"
 
@@ -79,6 +80,13 @@ class growable_array_t {
   }
   // Drops every slot; the capacity is kept.
   void clear_slots() { count_ = 0; }
+  void swap(growable_array_t& other) noexcept {
+    std::swap(capacity_, other.capacity_);
+    std::swap(count_, other.count_);
+    std::swap(items_, other.items_);
+  }
+  // Drops the slots from n on (n at most count); the capacity is kept.
+  void drop_slots_from(uint32_t n) { count_ = n; }
   // Grows at once to the capacity that appending up to n items would reach by doubling, so a
   // caller that knows how many come skips the steps between.
   void reserve_for(uint32_t n) {
@@ -90,6 +98,18 @@ class growable_array_t {
     std::free(items_);
     items_ = fresh;
     capacity_ = to_u32(new_capacity);
+  }
+
+  // Grows at once to exactly n slots (when it has fewer), for a caller that fills them all and
+  // then appends rarely, if ever.
+  void reserve_exact(uint32_t n) {
+    if (n <= capacity_ && (items_ != nullptr || n == 0)) return;
+    if (n < capacity_) n = capacity_;
+    T* fresh = allocate(n);
+    if (count_ != 0) std::memcpy(fresh, items_, sizeof(T) * count_);
+    std::free(items_);
+    items_ = fresh;
+    capacity_ = n;
   }
 
   void assign(const growable_array_t& other) {

@@ -2,6 +2,7 @@
 // used by the tables that are searched by name on every step of a build.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,21 +11,50 @@
 
 namespace zelkc {
 
-// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes).
+// Asks for the cache line holding p ahead of its use; only a hint.
+inline void prefetch_memory(const void* p) {
+#if defined(__GNUC__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes). The last
+// 1 to 7 bytes are read with fixed-size loads (overlapping what came before when the name is
+// long enough): a copy of a variable length would be a call, and reading its result back
+// stalls. Equal names hash alike; the value has no meaning beyond this process.
 inline uint64_t name_hash(std::string_view s) {
   constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
   uint64_t h = k ^ s.size();
   const char* p = s.data();
   size_t n = s.size();
-  for (; n >= 8; n -= 8, p += 8) {
+  auto load8 = [](const char* at) {
     uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * k;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  for (; n >= 8; n -= 8, p += 8) {
+    h = (h ^ load8(p)) * k;
     h ^= h >> 29;
   }
   if (n != 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    uint64_t w;
+    if (s.size() >= 8) {
+      // The eight bytes that end the name; the n new ones are its high bytes or its low ones,
+      // as the machine orders them, and the shift drops the rest either way.
+      uint64_t last = load8(p + n - 8);
+      w = std::endian::native == std::endian::little ? last >> (8 * (8 - n))
+                                                     : last << (8 * (8 - n));
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = a | uint64_t{b} << 32;
+    } else {
+      w = static_cast<unsigned char>(p[0]) | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+          uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
     h = (h ^ w) * k;
   }
   h ^= h >> 32;
@@ -48,6 +78,20 @@ class name_index_t {
       if (slot.record == nullptr) return nullptr;
       if (slot.hash == hash && slot.record->name.view() == name) return slot.record;
     }
+  }
+
+  // Hints for a caller about to look up many names at once: each asks the memory system for
+  // what the find of that hash will read next (the slot, then the record, then its name), so
+  // that several lookups wait on memory at the same time instead of one after another. They
+  // change nothing and look only at the hash's first slot.
+  void prefetch_slot(uint64_t hash) const {
+    if (capacity_ != 0) prefetch_memory(&slots_[hash & mask_]);
+  }
+  void prefetch_record(uint64_t hash) const {
+    if (const Record* r = first_match(hash)) prefetch_memory(r);
+  }
+  void prefetch_name(uint64_t hash) const {
+    if (const Record* r = first_match(hash)) prefetch_memory(r->name.text());
   }
 
   void insert(Record* record) { insert(record, name_hash(record->name.view())); }
@@ -78,6 +122,12 @@ class name_index_t {
     uint64_t hash = 0;
     Record* record = nullptr;
   };
+
+  const Record* first_match(uint64_t hash) const {
+    if (capacity_ == 0) return nullptr;
+    const slot_t& slot = slots_[hash & mask_];
+    return slot.hash == hash ? slot.record : nullptr;
+  }
 
   void place(Record* record, uint64_t hash) {
     size_t i = hash & mask_;

@@ -54,5 +54,21 @@ TEST(NameIndex, EqualHashesAreToldApartByNameIncludingAcrossTheWrap) {
   EXPECT_EQ(index.find("a", 0), nullptr);
 }
 
+// Every step of the hash is one-to-one, so two names of one length that differ in a single
+// byte never share a hash: a tail read from the wrong place would leave some byte unread.
+TEST(NameIndex, HashReadsEveryByteOfTheName) {
+  for (size_t length = 1; length <= 24; ++length) {
+    std::string base(length, 'a');
+    for (size_t i = 0; i < length; ++i) base[i] = static_cast<char>('a' + i);
+    uint64_t base_hash = name_hash(base);
+    EXPECT_EQ(name_hash(std::string(base)), base_hash);
+    for (size_t at = 0; at < length; ++at) {
+      std::string changed = base;
+      changed[at] = 'Z';
+      EXPECT_NE(name_hash(changed), base_hash) << length << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelkc

@@ -1,6 +1,10 @@
 // string_list_t: copies in, deletes on the way out.
 #include "core/string_list.h"
 
+#include <cstring>
+
+#include "core/alloc.h"
+
 namespace zelkc {
 
 string_list_t::~string_list_t() { clear(); }
@@ -18,13 +22,11 @@ void string_list_t::append_copy(const char* s) {
 }
 
 void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t& pool) {
-  if (pool.next_ == pool.items_.count()) {
+  if (pool.items_.count() == 0) {
     items_.append(new string_t(text, length));
     return;
   }
-  string_t*& slot = pool.items_.slot(pool.next_++);
-  string_t* s = slot;
-  slot = nullptr;
+  string_t* s = pool.items_.take_at(pool.items_.count() - 1);
   items_.append(s);
   if (s->capacity() == string_t::capacity_for(uint64_t{length} + 1))
     s->assign_bytes(text, length);
@@ -33,18 +35,42 @@ void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t
 }
 
 void string_list_t::move_items_to(string_pool_t& pool) {
-  if (pool.next_ == pool.items_.count()) {
-    pool.items_.clear_slots();
-    pool.next_ = 0;
-  }
-  for (string_t* s : items_) pool.items_.append(s);
+  for (uint32_t i = items_.count(); i > 0; --i) pool.items_.append(items_.slot(i - 1));
   items_.clear_slots();
 }
 
 void string_pool_t::clear() {
-  for (uint32_t i = next_; i < items_.count(); ++i) delete items_.slot(i);
+  for (string_t* s : items_) delete s;
   items_.clear_slots();
-  next_ = 0;
+}
+
+void string_list_t::take_items_from(string_list_t& from, uint32_t& next) {
+  uint32_t kept = 0;  // from's slots that hold a string afterwards
+  for (uint32_t i = 0; i < from.items_.count(); ++i) {
+    string_t* s = from.items_.slot(i);
+    if (std::memchr(s->text(), '\0', s->length()) != nullptr) {
+      // A copy would end at the NUL: copy, as put into a list.
+      const char* text = s->text();
+      if (next < items_.count()) {
+        items_.slot(next)->assign_part(text, 0, to_u32(std::strlen(text)));
+      } else {
+        items_.append(new string_t(text));
+      }
+      from.items_.slot(kept++) = s;
+    } else if (next < items_.count()) {
+      from.items_.slot(kept++) = items_.slot(next);
+      items_.slot(next) = s;
+    } else {
+      items_.append(s);
+    }
+    ++next;
+  }
+  from.items_.drop_slots_from(kept);
+}
+
+void string_list_t::move_tail_to(uint32_t index, string_list_t& other) {
+  for (uint32_t i = index; i < items_.count(); ++i) other.items_.append(items_.slot(i));
+  items_.drop_slots_from(index);
 }
 
 void string_list_t::append_all(const string_list_t& other) {

@@ -12,7 +12,9 @@ class string_list_t;
 
 // Strings taken from a list that is about to be refilled, handed back to it in their old order
 // by the pooled append_copy, so a list refilled with items of much the same lengths on every
-// evaluation keeps its string objects and buffers. Owns what it holds until handed out.
+// evaluation keeps its string objects and buffers. Owns what it holds until handed out; what a
+// refill did not use stays for the next one (behind the strings the list gives it then), so a
+// list that is shorter one time and longer the next makes and frees no strings.
 class string_pool_t {
  public:
   string_pool_t() : items_(16) {}
@@ -20,14 +22,15 @@ class string_pool_t {
   string_pool_t& operator=(const string_pool_t&) = delete;
   ~string_pool_t() { clear(); }
 
-  uint32_t count() const { return items_.count() - next_; }
+  uint32_t count() const { return items_.count(); }
   // Deletes the strings not handed out.
   void clear();
 
  private:
   friend class string_list_t;
+  // A stack: the next string handed out is the last one. A list's strings go on in reverse
+  // order, on top of those left from before, so no string moves but the ones that come.
   ptr_vec_t<string_t> items_;
-  uint32_t next_ = 0;
 };
 
 class string_list_t {
@@ -55,8 +58,17 @@ class string_list_t {
   // As append_copy(text) for a text of length bytes with no NUL among them, reusing the
   // pool's next string; its buffer is kept only when the capacity rule gives the same size.
   void append_copy(const char* text, uint32_t length, string_pool_t& pool);
-  // Empties the list, moving its strings in order to the end of the pool.
+  // Empties the list, moving its strings in order into the pool, ahead of those it still holds.
   void move_items_to(string_pool_t& pool);
+  // Fills the list from position next on with from's items, as copying them would (each up to
+  // its first NUL), but by taking the string objects themselves: an item for a position this
+  // list already has trades places with the string there, the others move over. from is left
+  // holding the strings it got in exchange (any texts), and next is past the items taken. For
+  // lists that nothing reads again (a call's result): no text is copied, no string made.
+  void take_items_from(string_list_t& from, uint32_t& next);
+  // Moves the strings from position index on to the end of other (as they are).
+  void move_tail_to(uint32_t index, string_list_t& other);
+  void swap(string_list_t& other) noexcept { items_.swap(other.items_); }
   void append_all(const string_list_t& other);
   void remove_at(uint32_t index);
   void remove_first() {

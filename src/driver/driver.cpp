@@ -113,7 +113,7 @@ void register_common_options(option_set_t& set, symbol_options_t& own, driver_op
   set.register_options({&own.undefine, &own.define, &own.include, &shared.file, &shared.search_file,
                         &shared.api, &shared.pre, &shared.compile_only, &pairs.set, &pairs.append,
                         &shared.compdb, &shared.graph, &shared.jobs, &shared.keep_going,
-                        &shared.dry_run, &shared.explain});
+                        &shared.dry_run, &shared.explain, &shared.scan_cache});
 }
 
 bool apply_response_file(const char* path, driver_options_t& shared, pair_options_t& pairs,
@@ -172,12 +172,12 @@ int32_t driver_read_options(int argc, const char* const* argv, pp_symbol_table_t
 
 namespace {
 
-int32_t run(int argc, const char* const* argv) {
+int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   pp_symbol_table_t symbols;
   driver_options_t shared;
   script_inputs_t inputs;
   int32_t status = driver_read_options(argc, argv, symbols, shared, inputs);
-  return status != 0 ? status : run_step(shared, symbols, inputs);
+  return status != 0 ? status : run_step(shared, symbols, inputs, keep);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ int process_status(int32_t code) {
   return code != 0 && low == 0 ? 1 : low;
 }
 
-int32_t driver_main(int argc, const char* const* argv) {
+int32_t driver_main(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   if (asks_for_help(argc, argv) ||
       (argc <= 1 && !platform().is_readable_file(default_input_file))) {
     print_help_screen(stdout);
@@ -197,7 +197,7 @@ int32_t driver_main(int argc, const char* const* argv) {
     print_version(stdout);
     return 0;
   }
-  return run(argc, argv);
+  return run(argc, argv, keep);
 }
 
 }  // namespace zelkc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace zelkc {
 
@@ -21,8 +22,20 @@ constexpr int32_t status_output_lost = 1;
 // The script run when no -f or -sf is given; without it and without arguments, the help.
 constexpr const char* default_input_file = "default.4zk";
 
+// What a run holds at its end (the node graph, the include analyser's tables, the program
+// tree), handed over whole instead of freed; run_step.cpp defines it.
+struct run_remains_t;
+struct run_remains_deleter_t {
+  void operator()(run_remains_t* remains) const;
+};
+using run_remains_ptr_t = std::unique_ptr<run_remains_t, run_remains_deleter_t>;
+
 // The whole run; returns the status of the first failing stage, or the script's exit code.
-int32_t driver_main(int argc, const char* const* argv);
+// Without keep (tests, which run many runs in one process) the run frees everything it made.
+// With keep, output files are closed as always, but the rest goes to *keep untouched: a
+// process that ends right after the run gets it all back at once, whereas freeing a large
+// build's tables block by block costs a noticeable share of a no-op build.
+int32_t driver_main(int argc, const char* const* argv, run_remains_ptr_t* keep = nullptr);
 
 // Every option source in its order (ZELK4, the command line, the response files) into the
 // symbols and the shared options, the script arguments and the recorded command line into

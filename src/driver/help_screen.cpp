@@ -57,6 +57,8 @@ void print_help_screen(FILE* out) {
       "\t-graph <file>\twrite build graph in DOT format to <file> instead of running build "
       "commands\n"
       "\t--version\tshow the version of zelkc and exit\n"
+      "\t-scan-cache <file>\tkeep the include lines of scanned files in <file>, so that an "
+      "unchanged file is not read again\n"
       "\t-? -h -help --help\tshow this screen\n"
       "Examples:\n"
       "zelkc -f myfile.4zk\n"

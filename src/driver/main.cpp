@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
   // Standard containers run out of memory the same way zelkc's own buffers do.
   std::set_new_handler([] { zelkc::out_of_memory(); });
   default_terminate = std::set_terminate(on_terminate);
-  int status = zelkc::process_status(zelkc::driver_main(argc, argv));
+  // The process ends right after the run, and gives back all the memory at once: the run's
+  // tables stay here instead of being freed one block at a time.
+  zelkc::run_remains_ptr_t remains;
+  int status = zelkc::process_status(zelkc::driver_main(argc, argv, &remains));
   // Output that never reached its file (a full disk, a closed pipe) must not pass as success.
   zelkc::flush_stdout();
   if (zelkc::stdout_write_failed() && status == 0) {
@@ -47,5 +50,8 @@ int main(int argc, char** argv) {
                 std::strerror(error != 0 ? error : EIO));
     status = 1;
   }
-  return status;
+  // exit, not return: remains is never destroyed, and it still holds the tables while exit runs
+  // (a leak checker looks from there and finds them reachable, not lost). Output files were
+  // closed at the end of the run; exit flushes and closes the standard streams.
+  std::exit(status);
 }

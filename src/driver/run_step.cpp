@@ -2,6 +2,7 @@
 #include "driver/run_step.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "builtins/families.h"
 #include "builtins/run_context.h"
@@ -41,6 +42,42 @@ bool choose_input(const driver_options_t& options, const pp_symbol_table_t& symb
 
 }  // namespace
 
+// Members in the order they are made; destroyed in reverse, which is the end of a run: the
+// program tree, the registry, then the run's state (output files closed first).
+struct run_remains_t {
+  std::unique_ptr<run_context_t> run = std::make_unique<run_context_t>();
+  std::unique_ptr<builtin_registry_t> registry;
+  program_t program;
+};
+
+void run_remains_deleter_t::operator()(run_remains_t* remains) const { delete remains; }
+
+namespace {
+
+// Ends the run on every way out of run_step: frees everything, or closes the output files and
+// hands the rest over.
+class run_end_t {
+ public:
+  explicit run_end_t(run_remains_ptr_t* keep) : keep_(keep) {}
+  run_end_t(const run_end_t&) = delete;
+  run_end_t& operator=(const run_end_t&) = delete;
+  ~run_end_t() {
+    if (keep_ == nullptr) return;
+    remains_->run->end_files();
+    *keep_ = std::move(remains_);
+  }
+
+  run_remains_t& remains() { return *remains_; }
+  // Where compile_and_run leaves the program tree: nowhere when it is to be freed at once.
+  program_t* program() { return keep_ != nullptr ? &remains_->program : nullptr; }
+
+ private:
+  run_remains_ptr_t* keep_;
+  run_remains_ptr_t remains_{new run_remains_t};
+};
+
+}  // namespace
+
 build_settings_t driver_options_t::build_settings() const {
   build_settings_t settings;
   if (jobs.is_present()) settings.jobs = jobs.value() == 0 ? processor_count() : jobs.value();
@@ -51,11 +88,13 @@ build_settings_t driver_options_t::build_settings() const {
 }
 
 int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
-                 const script_inputs_t& inputs) {
+                 const script_inputs_t& inputs, run_remains_ptr_t* keep) {
   // Declared first so that they are destroyed last, after the text and the program tree, on
   // every return below.
-  run_context_t run;
+  run_end_t end(keep);
+  run_context_t& run = *end.remains().run;
   run.build = options.build_settings();
+  if (options.scan_cache.is_present()) run.analyser.set_scan_cache(options.scan_cache.value());
   for (const script_inputs_t::arg_t& arg : inputs.args) {
     if (arg.append) {
       run.zelkc.append_arg(arg.name.c_str(), arg.value.c_str());
@@ -65,7 +104,8 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
   }
   for (const string_t& word : inputs.recorded_cmd_line)
     run.zelkc.record_cmd_line_word(word.c_str());
-  builtin_registry_t registry(all_builtin_families(), &run);
+  end.remains().registry = std::make_unique<builtin_registry_t>(all_builtin_families(), &run);
+  builtin_registry_t& registry = *end.remains().registry;
 
   if (options.api.is_present()) {
     registry.print_api(stdout);
@@ -93,7 +133,8 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
     dump_pp_text(text, stdout);
     return 0;
   }
-  int32_t status = compile_and_run(text, registry, options.compile_only.is_present());
+  int32_t status =
+      compile_and_run(text, registry, options.compile_only.is_present(), end.program());
   // Files the script left open are completed here, before the run's end would close them, so
   // that text lost on the way fails the run like lost standard output.
   bool files_written = run.io_files.close_all();

@@ -7,6 +7,7 @@
 
 #include "core/string.h"
 #include "core/string_list.h"
+#include "driver/driver.h"
 #include "driver/option.h"
 #include "make/build_settings.h"
 #include "preprocessor/pp_symbol_table.h"
@@ -30,6 +31,8 @@ struct driver_options_t {
   // Where a planned build writes its compilation database and its graph (build_plan.h).
   value_option_t compdb{"-compdb"};
   value_option_t graph{"-graph"};
+  // The include analyser's scan cache file (cpp_scan_cache.h).
+  value_option_t scan_cache{"-scan-cache"};
 };
 
 // What the options say to the script itself: its arguments (-a sets, -aa appends, in the order
@@ -46,8 +49,9 @@ struct script_inputs_t {
 
 // The status of the stage that failed (2 no input, 3 preprocessing, 4 compile), else the
 // script's exit code. The run's state (run_context_t) lives exactly as long as this call: it is
-// torn down, output files closed first, on every way out.
+// torn down, output files closed first, on every way out; with keep, only the output files are
+// closed and the rest goes to *keep (see driver_main).
 [[nodiscard]] int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
-                               const script_inputs_t& inputs);
+                               const script_inputs_t& inputs, run_remains_ptr_t* keep = nullptr);
 
 }  // namespace zelkc

@@ -60,5 +60,34 @@ TEST(RunStep, ASecondRunSeesNothingOfTheFirst) {
   fs::remove_all(dir);
 }
 
+// The process's own way (main.cpp): the run's tables are handed over instead of freed, but the
+// output file the script left open is complete as soon as the run ends, and a second run, kept
+// too, starts afresh all the same.
+TEST(RunStep, KeptRunStillClosesItsOutputFiles) {
+  fs::path dir =
+      fs::temp_directory_path() / ("zelkc_kept_run_" + std::to_string(std::random_device()()));
+  fs::create_directories(dir);
+  const std::string script = (dir / "build.4zk").string();
+  std::ofstream(script) << "string d;\n"
+                           "io_print(\"node:\" + make_is_node_exists(\"a\") + \"\\n\");\n"
+                           "make_define_node(\"a\", [], []);\n"
+                           "d = io_file_create(zelkc_arg(\"dir\") + \"/left_open.txt\");\n"
+                           "io_print(d, \"kept\");\n";
+  std::vector<std::string> words = {"zelkc", "-f", script, "-a", "dir", dir.string()};
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  for (int i = 0; i < 2; ++i) {
+    run_remains_ptr_t remains;
+    ::testing::internal::CaptureStdout();
+    int32_t status = driver_main(static_cast<int>(argv.size()), argv.data(), &remains);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "node:\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(remains, nullptr);
+    EXPECT_EQ(read_all(dir / "left_open.txt"), "kept");
+    fs::remove(dir / "left_open.txt");
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zelkc

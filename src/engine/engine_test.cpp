@@ -54,6 +54,21 @@ builtin_done_t join_handler(run_context_t&, const builtin_args_t& args, builtin_
   return result.set(out);
 }
 
+// repeat(s): as many items as s has bytes: "i0", "i1", ...
+builtin_done_t repeat_handler(run_context_t&, const builtin_args_t& args,
+                              builtin_result_t& result) {
+  string_t s = arg_string(args, 0);
+  for (uint32_t i = 0; i < s.length(); ++i) {
+    std::string item = "i" + std::to_string(i);
+    if (string_pool_t* pool = result.pool()) {
+      result.list().append_copy(item.c_str(), static_cast<uint32_t>(item.size()), *pool);
+    } else {
+      result.list().append_copy(item.c_str());
+    }
+  }
+  return result.done();
+}
+
 constexpr builtin_param_t one_string[] = {{"s", type_string, nullptr}, {nullptr, 0, nullptr}};
 constexpr builtin_param_t one_list[] = {{"l", type_string_list, nullptr}, {nullptr, 0, nullptr}};
 constexpr builtin_param_t no_params[] = {{nullptr, 0, nullptr}};
@@ -61,6 +76,7 @@ constexpr builtin_func_t test_funcs[] = {
     {"log", log_handler, type_string, one_string, "logs"},
     {"items", items_handler, type_string_list, no_params, "items"},
     {"join", join_handler, type_string, one_list, "joins"},
+    {"repeat", repeat_handler, type_string_list, one_string, "repeats"},
 };
 const std::span<const builtin_func_t> test_families[] = {test_funcs};
 
@@ -69,7 +85,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { call_log.clear(); }
 
   run_context_t run_;
-  builtin_registry_t registry_{test_families, &run_, 3};
+  builtin_registry_t registry_{test_families, &run_, 4};
   scope_t outer_{nullptr};
 
   static expr_ptr_t str(const char* s) { return std::make_unique<string_node_t>(string_t(s)); }
@@ -266,6 +282,30 @@ TEST_F(EngineTest, ListArgumentsReadInPlaceMatchTheirCopies) {
   };
   for (case_t& c : cases) {
     EXPECT_EQ(text(*call("join", std::move(c.arg))), c.expected);
+  }
+}
+
+// Sums and assignments take the strings of a call's result instead of copying them; evaluated
+// again with results longer and shorter than before, they still hold exactly the new values.
+TEST_F(EngineTest, ListsTakenFromCallResultsHoldOnlyTheNewValues) {
+  declare_string(outer_, "s");
+  declare_array(outer_, "l");
+  auto sum = bin<array_add_node_t>(list({"x"}), call("repeat", ref(outer_, "s")));
+  auto twice = bin<array_add_node_t>(call("repeat", ref(outer_, "s")), call("items"));
+  auto store = bin<assign_node_t>(ref(outer_, "l"), call("repeat", ref(outer_, "s")));
+  for (const char* s : {"abc", "a", "abcde", "", "ab", "abcdef"}) {
+    SCOPED_TRACE(s);
+    text(*bin<assign_node_t>(ref(outer_, "s"), str(s)));
+    strings repeated;
+    for (size_t i = 0; i < std::string(s).size(); ++i) repeated.push_back("i" + std::to_string(i));
+    strings expected = {"x"};
+    expected.insert(expected.end(), repeated.begin(), repeated.end());
+    EXPECT_EQ(items(*sum), expected);
+    expected = repeated;
+    expected.insert(expected.end(), {"a", "", "b"});
+    EXPECT_EQ(items(*twice), expected);
+    text(*store);
+    EXPECT_EQ(value_of("l"), repeated);
   }
 }
 

@@ -32,6 +32,12 @@ class expr_node_t {
   // copy; null when it holds none of its own. Valid until the node or the variable behind it
   // changes, which no built-in handler can do while it runs.
   virtual const string_list_t* held_list() { return nullptr; }
+  // The list holding the current array value when nothing but the node's one reader ever
+  // looks at it (the result of a call or of an operator): that reader, once it has evaluated
+  // the node, may take its strings (string_list_t::take_items_from) instead of copying them;
+  // the list then holds whatever the reader gave back. Null for every other node (a variable's
+  // list is read again).
+  virtual string_list_t* temporary_list() { return nullptr; }
   // The variable a reference node stands for; null for every other node.
   virtual variable_t* get_variable() { return nullptr; }
 

@@ -34,7 +34,6 @@ void array_literal_node_t::evaluate() {
       e->get_list(result_);
     }
   }
-  previous_.clear();
 }
 
 void string_result_t::call(const builtin_args_t& args) {
@@ -48,7 +47,6 @@ void list_result_t::call(const builtin_args_t& args) {
   result_.move_items_to(previous_);
   builtin_result_t r = builtin_result_t::for_list(result_, &previous_);
   (void)func_.handler(*run_, args, r);
-  previous_.clear();
 }
 
 call_node_t::call_node_t(const builtin_registry_t& registry, string_t name)
@@ -120,6 +118,10 @@ void put_items(string_list_t& out, uint32_t& next, const string_list_t& source) 
 }
 
 void put_value(string_list_t& out, uint32_t& next, expr_node_t& operand) {
+  if (string_list_t* temporary = operand.temporary_list()) {
+    out.take_items_from(*temporary, next);
+    return;
+  }
   if (const string_list_t* held = operand.held_list()) {
     put_items(out, next, *held);
     return;
@@ -137,7 +139,13 @@ void array_add_node_t::evaluate() {
   uint32_t next = 0;
   put_value(result_, next, *left_);
   put_value(result_, next, *right_);
-  while (result_.count() > next) result_.remove_last();
+  // Strings left over go to an operand that makes its list afresh every time, for its next
+  // evaluation to reuse.
+  if (string_list_t* temporary = right_->temporary_list()) {
+    result_.move_tail_to(next, *temporary);
+  } else {
+    while (result_.count() > next) result_.remove_last();
+  }
 }
 
 equal_node_t::equal_node_t(expr_ptr_t left, expr_ptr_t right)

@@ -83,11 +83,12 @@ class array_literal_node_t : public expr_node_t {
   void evaluate() override;
   void get_list(string_list_t& out) override { out.append_all(result_); }
   const string_list_t* held_list() override { return &result_; }
+  string_list_t* temporary_list() override { return &result_; }
 
  private:
   ptr_vec_t<expr_node_t> elements_;  // owned
   string_list_t result_;
-  string_pool_t previous_;  // empty between evaluations
+  string_pool_t previous_;  // strings for the next evaluation to reuse
   string_t item_text_;      // kept between evaluations for its buffer
 };
 
@@ -106,6 +107,7 @@ class call_result_t {
   virtual void get_string(string_t& out) { (void)out; }
   virtual void get_list(string_list_t& out) { (void)out; }
   virtual const string_list_t* held_list() { return nullptr; }
+  virtual string_list_t* temporary_list() { return nullptr; }
 };
 
 // Return type string: the text keeps the previous call's value until the handler sets it.
@@ -132,12 +134,13 @@ class list_result_t : public call_result_t {
   bool is_empty() const override { return result_.empty(); }
   void get_list(string_list_t& out) override { out.append_all(result_); }
   const string_list_t* held_list() override { return &result_; }
+  string_list_t* temporary_list() override { return &result_; }
 
  private:
   const builtin_func_t& func_;
   run_context_t* run_;
   string_list_t result_;
-  string_pool_t previous_;  // empty between calls
+  string_pool_t previous_;  // strings for the next call to reuse
 };
 
 // A built-in call. Built with its name when `(` is read, arguments added as they are parsed,
@@ -171,6 +174,9 @@ class call_node_t : public expr_node_t {
   }
   const string_list_t* held_list() override {
     return result_ != nullptr ? result_->held_list() : nullptr;
+  }
+  string_list_t* temporary_list() override {
+    return result_ != nullptr ? result_->temporary_list() : nullptr;
   }
 
  private:
@@ -215,6 +221,7 @@ class array_add_node_t : public binary_node_t {
   void evaluate() override;
   void get_list(string_list_t& out) override { out.append_all(result_); }
   const string_list_t* held_list() override { return &result_; }
+  string_list_t* temporary_list() override { return &result_; }
 
  private:
   string_list_t result_;

@@ -29,9 +29,14 @@ void array_var_t::assign_from(expr_node_t& e) {
   e.evaluate();
   // The temporary is read before the old value goes, so `l = l + m` sees the old l.
   string_list_t temporary;
-  e.get_list(temporary);
+  if (string_list_t* result = e.temporary_list()) {
+    uint32_t next = 0;
+    temporary.take_items_from(*result, next);
+  } else {
+    e.get_list(temporary);
+  }
   temporary.remove_empty_strings();
-  value_.assign(temporary);
+  value_.swap(temporary);
 }
 
 void array_var_t::append_from(expr_node_t& e) {

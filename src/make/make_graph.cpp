@@ -98,7 +98,10 @@ make_outcome_t finish_frame(build_frame_t& frame, Cache& files, make_commands_t&
 }  // namespace
 
 make_node_t& make_graph_t::find_or_insert(const string_t& name) {
-  uint64_t hash = name_hash(name.view());
+  return find_or_insert(name, name_hash(name.view()));
+}
+
+make_node_t& make_graph_t::find_or_insert(const string_t& name, uint64_t hash) {
   if (make_node_t* found = index_.find(name.view(), hash)) return *found;
   auto node = std::make_unique<make_node_t>();
   node->name = name;
@@ -112,8 +115,30 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
                           const string_list_t& build_cmds) {
   make_node_t& node = find_or_insert(name);
   node.dependences.clear_slots();
-  node.dependences.reserve_for(dependences.count());
-  for (const string_t& dep : dependences) node.dependences.append(&find_or_insert(dep));
+  uint32_t count = dependences.count();
+  // Exactly: a definition fills the whole list, and a large graph has tens of thousands.
+  node.dependences.reserve_exact(count);
+  // A generated graph names the same few thousand headers for every object, and each lookup
+  // waits on memory three times (the index slot, the record, its name). The lookups of one
+  // list are independent, so they go as a pipeline: the slot of the name `lag` places ahead is
+  // asked for, the record of the one two thirds of the way, the name of the one a third of the
+  // way, while the name at hand is looked up with all of that already in cache. The hints
+  // change nothing: the lookups and insertions happen in list order as ever.
+  constexpr uint32_t step = 8;
+  constexpr uint32_t lag = 3 * step;
+  hashes_.resize(count);
+  for (uint32_t i = 0; i < count + lag; ++i) {
+    if (i < count) {
+      hashes_[i] = name_hash(dependences[i].view());
+      index_.prefetch_slot(hashes_[i]);
+    }
+    if (i >= step && i - step < count) index_.prefetch_record(hashes_[i - step]);
+    if (i >= 2 * step && i - 2 * step < count) index_.prefetch_name(hashes_[i - 2 * step]);
+    if (i >= lag) {
+      uint32_t at = i - lag;
+      node.dependences.append(&find_or_insert(dependences[at], hashes_[at]));
+    }
+  }
   // As assign, with the text form of append_copy, which makes one string per item.
   node.build_cmds.clear();
   for (const string_t& command : build_cmds) node.build_cmds.append_copy(command.c_str());
@@ -147,6 +172,18 @@ make_outcome_t make_graph_t::build_sequential(make_node_t& root, make_commands_t
     build_frame_t& top = stack.back();
     if (top.next_dep < top.node->dependences.count()) {
       make_node_t& dep = *top.node->dependences[top.next_dep++];
+      // Most dependences are existing files with no dependences of their own (headers): such
+      // a node is up to date with its file's time whatever its commands, so it needs no frame
+      // of its own. A plan describes every node, so it takes the full way.
+      file_time_t leaf_time;
+      if (dep.dependences.count() == 0 && settings.plan == nullptr && dep.in_progress == 0 &&
+          files.examine(dep, leaf_time)) {
+        if (top.exists && leaf_time > top.time) {
+          if (!top.needs_build) top.reason = make_reason_t::older_than(dep);
+          top.needs_build = true;
+        }
+        continue;
+      }
       if (dep.in_progress != 0) {
         diag("%s: cyclic dependences\n", dep.name.c_str());
         if (settings.keep_going) {

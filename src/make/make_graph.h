@@ -87,6 +87,7 @@ class make_graph_t {
 
  private:
   class file_cache_t;
+  make_node_t& find_or_insert(const string_t& name, uint64_t hash);
   make_outcome_t build_sequential(make_node_t& node, make_commands_t& commands,
                                   const build_settings_t& settings);
   make_outcome_t build_scheduled(make_node_t& node, make_commands_t& commands,
@@ -99,6 +100,7 @@ class make_graph_t {
   name_index_t<make_node_t> index_;
   uint32_t last_examination_ = 0;  // numbers the examinations of file_cache_t
   uint32_t last_plan_ = 0;         // numbers the plans of build_scheduled
+  std::vector<uint64_t> hashes_;   // define's, kept for its buffer
 };
 
 }  // namespace zelkc

@@ -69,6 +69,7 @@ void fake_platform_t::make_parents(const std::string& abs) {
     node_t& d = nodes_[p];
     d.kind = kind_t::dir;
     d.mtime = d.atime = d.ctime = now_;
+    d.inode = ++last_inode_;
   }
 }
 
@@ -85,6 +86,7 @@ void fake_platform_t::add_file(const std::string& path, const std::string& conte
   n.kind = kind_t::file;
   n.contents = contents;
   n.mtime = n.atime = n.ctime = time;
+  n.inode = ++last_inode_;
 }
 
 void fake_platform_t::add_dir(const std::string& path) {
@@ -95,6 +97,7 @@ void fake_platform_t::add_dir(const std::string& path) {
   n.kind = kind_t::dir;
   n.contents.clear();
   n.mtime = n.atime = n.ctime = now_;
+  n.inode = ++last_inode_;
 }
 
 void fake_platform_t::add_link(const std::string& path, const std::string& target) {
@@ -105,6 +108,7 @@ void fake_platform_t::add_link(const std::string& path, const std::string& targe
   n.kind = kind_t::link;
   n.contents = target;
   n.mtime = n.atime = n.ctime = now_;
+  n.inode = ++last_inode_;
 }
 
 const fake_platform_t::node_t* fake_platform_t::resolve(const std::string& abs, int& err,
@@ -192,10 +196,13 @@ int fake_platform_t::stat(const std::string& path, file_info_t& out) {
   if (n == nullptr) return err;
   out = file_info_t{};
   out.is_dir = n->kind == kind_t::dir;
+  out.is_regular = n->kind == kind_t::file;
   out.mtime = n->mtime;
   out.atime = n->atime;
   out.ctime = n->ctime;
   out.size = n->contents.size();
+  out.device = 1;
+  out.inode = n->inode;
   return 0;
 }
 
@@ -209,10 +216,13 @@ int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
   const node_t& n = it->second;
   out = file_info_t{};
   out.is_link = n.kind == kind_t::link;
+  out.is_regular = n.kind == kind_t::file;
   out.mtime = n.mtime;
   out.atime = n.atime;
   out.ctime = n.ctime;
   out.size = n.contents.size();
+  out.device = 1;
+  out.inode = n.inode;
   if (n.kind == kind_t::link) {
     const node_t* target = resolve(abs, err);
     out.is_dir = target != nullptr && target->kind == kind_t::dir;

@@ -111,6 +111,7 @@ class fake_platform_t : public platform_t {
     kind_t kind = kind_t::file;
     std::string contents;  // file contents, or the target of a link
     file_time_t mtime, atime, ctime;
+    uint64_t inode = 0;  // a new number every time the node is made
   };
 
   // The node path leads to after following links (nullptr when missing or a loop); err tells
@@ -135,6 +136,7 @@ class fake_platform_t : public platform_t {
   file_time_t now_{1000000000, 0};
   int default_exit_code_ = 0;
   size_t path_max_ = PATH_MAX;
+  uint64_t last_inode_ = 0;
 };
 
 }  // namespace zelkc

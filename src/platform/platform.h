@@ -31,11 +31,15 @@ struct file_time_t {
 };
 
 struct file_info_t {
-  bool is_dir = false;   // after following a symbolic link (false for a dangling one)
-  bool is_link = false;  // the name itself is a symbolic link (lstat only); the times and
-                         // size of lstat then describe the link itself
+  bool is_dir = false;      // after following a symbolic link (false for a dangling one)
+  bool is_link = false;     // the name itself is a symbolic link (lstat only); the times and
+                            // size of lstat then describe the link itself
+  bool is_regular = false;  // a regular file (after following a link, for stat)
   file_time_t mtime, atime, ctime;
   uint64_t size = 0;
+  // Which file it is: no two files that exist at once share both numbers.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 struct dir_entry_t {

@@ -44,10 +44,13 @@ struct timespec to_timespec(file_time_t t) {
 void fill_info(const struct stat& st, file_info_t& out) {
   out.is_dir = S_ISDIR(st.st_mode);
   out.is_link = S_ISLNK(st.st_mode);
+  out.is_regular = S_ISREG(st.st_mode);
   out.mtime = to_file_time(st.st_mtim);
   out.atime = to_file_time(st.st_atim);
   out.ctime = to_file_time(st.st_ctim);
   out.size = static_cast<uint64_t>(st.st_size);
+  out.device = static_cast<uint64_t>(st.st_dev);
+  out.inode = static_cast<uint64_t>(st.st_ino);
 }
 
 // Reads an open regular file of the given size (by fstat) to its end. A read that comes back

@@ -1,7 +1,7 @@
-// The command runner of the make engine: starts build commands through the shell, collects
-// each one's output, reports them as they end, and turns a stop signal that zelkc receives
-// into an orderly stop of what runs. platform_t::make_process_runner gives the platform's
-// own (process_runner_posix.cpp) or the fake's (fake_process_runner.cpp).
+// The command runner of the make engine: starts build commands (through the shell, or directly
+// when they need none), collects each one's output, reports them as they end, and turns a stop
+// signal that zelkc receives into an orderly stop of what runs. platform_t::make_process_runner
+// gives the platform's own (process_runner_posix.cpp) or the fake's (fake_process_runner.cpp).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,12 @@ struct runner_options_t {
   // could (and the terminal's Ctrl-C reaches it directly). False always gives it a process
   // group of its own, as start() does (tests, which must not depend on how they were run).
   bool share_terminal = true;
+  // Starts a command that needs no shell (simple_command.h) as its program directly, with
+  // what the shell would have given it; false sends every command through the shell (tests
+  // compare the two).
+  bool direct_start = true;
+  // When set, counts the commands that started without the shell (tests).
+  uint64_t* direct_count = nullptr;
 };
 
 struct finished_command_t {
@@ -62,11 +68,11 @@ class process_runner_t {
   // nothing runs. A token taken here and not used by a start() before the next wait() goes
   // back at that wait().
   [[nodiscard]] virtual bool has_free_slot() = 0;
-  // Starts command with the shell (/bin/sh -c on POSIX) after flushing stdout and stderr:
-  // standard input empty (/dev/null), standard output and error into one pipe that only
-  // this runner reads, its own process group, no other descriptor of zelkc's. Call only when
-  // has_free_slot() said so. A command that cannot be started is reported by the next
-  // wait() with status_no_shell.
+  // Starts command as the shell would (/bin/sh -c on POSIX; see direct_start) after flushing
+  // stdout and stderr: standard input empty (/dev/null), standard output and error into one
+  // pipe that only this runner reads, its own process group, no other descriptor of zelkc's.
+  // Call only when has_free_slot() said so. A command that cannot be started is reported by
+  // the next wait() with status_no_shell.
   virtual void start(const std::string& command, uint64_t tag) = 0;
   // Commands started and not yet reported.
   [[nodiscard]] virtual size_t running() const = 0;
@@ -83,7 +89,7 @@ class process_runner_t {
 
   // --- One command at a time (the sequential engine).
   //
-  // Runs command with the shell after flushing stdout and stderr, with zelkc's standard
+  // Runs command as the shell would after flushing stdout and stderr, with zelkc's standard
   // streams (its output goes straight to the terminal, never through a pipe), and waits for
   // it. Its status: exit code, 128 + N, or status_no_shell. On a stop signal the command is
   // stopped as stop_all() does (when it shares zelkc's process group, which then received

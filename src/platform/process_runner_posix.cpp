@@ -1,5 +1,15 @@
-// POSIX process runner: posix_spawn of /bin/sh -c, one ppoll loop on the calling thread over
-// the commands' output pipes, and zelkc's stop signals turned into an orderly stop.
+// POSIX process runner: posix_spawn of the command's program, or of /bin/sh -c, one ppoll loop
+// on the calling thread over the commands' output pipes, and zelkc's stop signals turned into
+// an orderly stop.
+//
+// Starting without the shell. Most build commands are one program with plain words
+// (simple_command.h says which), and starting the shell first doubles what each costs. Such a
+// command starts directly, with what the shell would have given it: the words as the shell
+// splits them, the environment as /bin/sh passes it on (simple_command.h), an empty signal mask
+// (the shell clears the one it inherits), and the same descriptors and process group. When the
+// program cannot be started (not found, not executable, a script without #!), nothing has run,
+// and the command goes to the shell after all: the status and the message the command ends with
+// ("sh: 1: cc: not found", 127) are then the shell's own.
 //
 // How the signals reach the loop. While a runner lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT
 // (those not ignored when it was created) and SIGCHLD are caught by handlers that only
@@ -19,6 +29,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +48,7 @@
 #include "platform/jobserver_posix.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
+#include "platform/simple_command.h"
 
 extern char** environ;
 
@@ -252,6 +264,39 @@ int spawn_shell(const std::string& command, spawn_setup_t& setup, bool with_acti
                        argv, envp);
 }
 
+// The working directory as the shell sets PWD: the inherited value when it is an absolute
+// name of the directory, else the directory's real path. False when there is none.
+bool shell_pwd(const char* inherited, std::string& pwd) {
+  struct stat named {};
+  struct stat here {};
+  if (inherited != nullptr && inherited[0] == '/' && ::stat(inherited, &named) == 0 &&
+      ::stat(".", &here) == 0 && named.st_dev == here.st_dev && named.st_ino == here.st_ino) {
+    pwd = inherited;
+    return true;
+  }
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+  buffer.resize(std::char_traits<char>::length(buffer.data()));
+  pwd = std::move(buffer);
+  return true;
+}
+
+// An environment as an array for posix_spawn, owning its texts.
+struct environment_t {
+  std::vector<std::string> entries;
+  std::vector<char*> pointers;
+
+  void point() {
+    pointers.clear();
+    for (std::string& e : entries) pointers.push_back(e.data());
+    pointers.push_back(nullptr);
+  }
+  char* const* envp() { return pointers.data(); }
+};
+
 class posix_process_runner_t final : public process_runner_t {
  public:
   explicit posix_process_runner_t(const runner_options_t& options) : options_(options) {
@@ -261,6 +306,7 @@ class posix_process_runner_t final : public process_runner_t {
       if (!jobserver_->active()) jobserver_.reset();
     }
     build_environment();
+    if (options_.direct_start) build_direct_environments();
   }
 
   ~posix_process_runner_t() override {
@@ -374,7 +420,7 @@ class posix_process_runner_t final : public process_runner_t {
     ::posix_spawnattr_setsigmask(setup.attr(), &signals_.child_mask());
     ::posix_spawnattr_setpgroup(setup.attr(), 0);
     pid_t pid = 0;
-    if (spawn_shell(command, setup, false, environ, pid) != 0) return status_no_shell;
+    if (spawn_command(command, setup, false, false, pid) != 0) return status_no_shell;
     int status = wait_attached(pid, shared);
     fs_changed();
     return status;
@@ -443,6 +489,52 @@ class posix_process_runner_t final : public process_runner_t {
     environment_pointers_.push_back(nullptr);
   }
 
+  // What a command started without the shell gets as its environment: the shell's, passed on
+  // as the shell would (see the top of the file). zelkc's working directory does not change
+  // while a runner lives. Without PATH the shell searches a path of its own, and without a
+  // working directory it would complain first: every command then goes to the shell.
+  void build_direct_environments() {
+    std::string pwd;
+    if (std::getenv("PATH") == nullptr || !shell_pwd(std::getenv("PWD"), pwd)) return;
+    std::string parent = std::to_string(::getpid());
+    direct_environment_.entries = shell_exported_environment(environ, pwd, parent);
+    direct_environment_.point();
+    // The jobserver's environment differs from zelkc's in MAKEFLAGS alone.
+    if (jobserver_ != nullptr) {
+      direct_jobserver_environment_.entries =
+          shell_exported_environment(environment_pointers_.data(), pwd, parent);
+      direct_jobserver_environment_.point();
+    }
+    max_argument_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE)) * 32;
+    direct_ready_ = true;
+  }
+
+  // Starts the command, without the shell when it needs none (and can be found and
+  // executed), else with it; 0 and pid, or the errno code of starting the shell.
+  int spawn_command(const std::string& command, spawn_setup_t& setup, bool with_actions,
+                    bool with_jobserver, pid_t& pid) {
+    char* const* shell_envp = with_jobserver ? environment_pointers_.data() : environ;
+    std::vector<std::string> words;
+    // A command the shell could not be given as one argument fails as it always did.
+    if (direct_ready_ && command.size() < max_argument_ && split_simple_command(command, words)) {
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      sigset_t cleared;
+      sigemptyset(&cleared);
+      ::posix_spawnattr_setsigmask(setup.attr(), &cleared);
+      environment_t& env = with_jobserver ? direct_jobserver_environment_ : direct_environment_;
+      int error = ::posix_spawnp(&pid, argv[0], with_actions ? setup.actions() : nullptr,
+                                 setup.attr(), argv.data(), env.envp());
+      if (error == 0) {
+        if (options_.direct_count != nullptr) ++*options_.direct_count;
+        return 0;
+      }
+      ::posix_spawnattr_setsigmask(setup.attr(), &signals_.child_mask());
+    }
+    return spawn_shell(command, setup, with_actions, shell_envp, pid);
+  }
+
   // 0, or the errno code of the step that failed.
   int spawn_piped(const std::string& command, child_t& child) {
     int pipe_fds[2];
@@ -457,8 +549,7 @@ class posix_process_runner_t final : public process_runner_t {
           setup.attr(), static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK));
       ::posix_spawnattr_setpgroup(setup.attr(), 0);
       ::posix_spawnattr_setsigmask(setup.attr(), &signals_.child_mask());
-      char* const* envp = jobserver_ != nullptr ? environment_pointers_.data() : environ;
-      error = spawn_shell(command, setup, true, envp, child.pid);
+      error = spawn_command(command, setup, true, jobserver_ != nullptr, child.pid);
     }
     ::close(pipe_fds[1]);
     if (error != 0) {
@@ -585,6 +676,12 @@ class posix_process_runner_t final : public process_runner_t {
   std::unique_ptr<jobserver_t> jobserver_;
   std::vector<std::string> environment_;
   std::vector<char*> environment_pointers_;
+  bool direct_ready_ = false;  // the environments below are made
+  // The longest argument the system passes to a program (MAX_ARG_STRLEN on Linux: 32 pages,
+  // the final NUL included).
+  size_t max_argument_ = 0;
+  environment_t direct_environment_;
+  environment_t direct_jobserver_environment_;
   std::vector<child_t> children_;
   std::vector<finished_command_t> unstarted_;
   bool implicit_slot_used_ = false;

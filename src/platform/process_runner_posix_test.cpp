@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -274,6 +275,166 @@ TEST_F(ProcessRunner, UnstartableCommandIsReportedWithNoShellStatus) {
   EXPECT_EQ(done[0].tag, 7u);
   EXPECT_EQ(done[0].status, status_no_shell);
   EXPECT_EQ(runner->running(), 0u);
+}
+
+// --- Starting without the shell.
+
+// What one command did: its status and everything it wrote (lines sorted when the order is
+// the shell's own, as the environment's is).
+struct outcome_t {
+  int status = 0;
+  std::string output;
+  bool operator==(const outcome_t&) const = default;
+};
+
+std::string sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+class DirectStart : public ProcessRunner {
+ protected:
+  void SetUp() override {
+    ProcessRunner::SetUp();
+    fs::create_directory(path("adir"));
+    std::ofstream(path("noexec")) << "echo never\n";
+    // No #!: the shell runs it as a script of its own, the program cannot be executed.
+    std::ofstream(path("script")) << "echo script ran\n";
+    fs::permissions(path("script"), fs::perms::owner_all);
+    fs::permissions(path("noexec"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  runner_options_t direct_options(bool direct) {
+    runner_options_t o = options(1);
+    o.direct_start = direct;
+    o.direct_count = &direct_count_;
+    return o;
+  }
+
+  outcome_t run_piped(bool direct, const std::string& command, bool sort) {
+    auto runner = platform().make_process_runner(direct_options(direct));
+    std::vector<finished_command_t> r = run_all(*runner, {command});
+    return {r[0].status, sort ? sorted_lines(r[0].output) : r[0].output};
+  }
+
+  // With the test's own standard output and error, sent to a file meanwhile.
+  outcome_t run_attached(bool direct, const std::string& command, bool sort) {
+    auto runner = platform().make_process_runner(direct_options(direct));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int saved_out = ::dup(1);
+    int saved_err = ::dup(2);
+    int file = ::open(path("attached.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(file, 0);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
+    ::close(file);
+    int status = runner->run_attached(command);
+    ::dup2(saved_out, 1);
+    ::dup2(saved_err, 2);
+    ::close(saved_out);
+    ::close(saved_err);
+    std::string output = read("attached.txt");
+    return {status, sort ? sorted_lines(output) : output};
+  }
+
+  uint64_t direct_count_ = 0;
+};
+
+struct direct_case_t {
+  const char* command;    // $D stands for the test's folder
+  bool started_directly;  // else the program could not be started and the shell ran it
+  int status;
+  const char* output;  // the whole output when not null
+  bool sort = false;
+};
+
+const direct_case_t direct_cases[] = {
+    {"ls -d $D/adir", true, 0, "$D/adir\n"},
+    {"/bin/false", true, 1, ""},
+    {"cat $D/missing", true, 1, "cat: $D/missing: No such file or directory\n"},
+    {"env", true, 0, nullptr, true},
+    {"grep -e SigBlk -e SigIgn /proc/self/status", true, 0, nullptr},
+    {"ls /proc/self/fd", true, 0, nullptr},
+    {"readlink /proc/self/fd/0", true, 0, nullptr},
+    {"no-such-command-zelkc-test a b", false, 127,
+     "sh: 1: no-such-command-zelkc-test: not found\n"},
+    {"$D/missing/x", false, 127, "sh: 1: $D/missing/x: not found\n"},
+    {"$D/adir", false, 126, "sh: 1: $D/adir: Permission denied\n"},
+    {"$D/noexec", false, 126, "sh: 1: $D/noexec: Permission denied\n"},
+    {"$D/script", false, 0, "script ran\n"},
+};
+
+std::string with_folder(std::string text, const std::string& dir) {
+  for (size_t at = text.find("$D"); at != std::string::npos; at = text.find("$D", at))
+    text.replace(at, 2, dir);
+  return text;
+}
+
+// Every command runs through the shell and then as the runner starts it by itself, one way
+// after the other, side by side and attached: status, output and environment must agree. A
+// blocked and an ignored signal show what the command inherits of zelkc's signal handling.
+TEST_F(DirectStart, CommandSeesWhatTheShellWouldHaveGivenIt) {
+  sigset_t blocked, saved_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &saved_mask), 0);
+  struct sigaction ignore {
+  }, saved_usr2{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGUSR2, &ignore, &saved_usr2), 0);
+  // Variables the shell changes on its way: a PWD that is not the working directory, and
+  // three it sets afresh.
+  std::vector<std::pair<std::string, std::string>> changed = {
+      {"PWD", dir_}, {"IFS", "x"}, {"OPTIND", "9"}, {"PPID", "1"}, {"ZELKC_TEST_DIRECT", "a b"}};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env;
+  for (const auto& [name, value] : changed) {
+    const char* old = std::getenv(name.c_str());
+    saved_env.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  for (const direct_case_t& c : direct_cases) {
+    std::string command = with_folder(c.command, dir_);
+    SCOPED_TRACE(command);
+    for (bool attached : {false, true}) {
+      SCOPED_TRACE(attached ? "attached" : "side by side");
+      direct_count_ = 0;
+      outcome_t shell =
+          attached ? run_attached(false, command, c.sort) : run_piped(false, command, c.sort);
+      EXPECT_EQ(direct_count_, 0u);
+      outcome_t direct =
+          attached ? run_attached(true, command, c.sort) : run_piped(true, command, c.sort);
+      EXPECT_EQ(direct_count_, c.started_directly ? 1u : 0u);
+      EXPECT_EQ(direct, shell);
+      EXPECT_EQ(direct.status, c.status);
+      if (c.output != nullptr) {
+        EXPECT_EQ(direct.output, with_folder(c.output, dir_));
+      }
+    }
+  }
+  for (const auto& [name, value] : saved_env) {
+    if (value.has_value()) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  ::sigaction(SIGUSR2, &saved_usr2, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+}
+
+// A command the shell could not be handed as one argument fails as it did through the shell,
+// although its words alone would fit.
+TEST_F(DirectStart, CommandTooLongForTheShellStillFails) {
+  std::string command = "ls";
+  while (command.size() < 200000) command += " /";
+  EXPECT_EQ(run_piped(true, command, false).status, status_no_shell);
+  EXPECT_EQ(direct_count_, 0u);
 }
 
 // --- Stop signals.

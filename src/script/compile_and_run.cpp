@@ -3,18 +3,22 @@
 
 #include <memory>
 
-#include "engine/scope.h"
-#include "script/script_parser.h"
-
 namespace zelkc {
 
-int32_t compile_and_run(const pp_text_t& text, builtin_registry_t& registry, bool compile_only) {
-  auto outermost = std::make_unique<scope_t>(nullptr);
-  auto parser = std::make_unique<script_parser_t>(text, registry, *outermost);
-  if (parser->parse() != parse_ok) return compile_failed;
-  // A halt simply ends the run; the exit status is the script's exit code.
-  if (!compile_only) (void)outermost->execute();
-  return 0;
+int32_t compile_and_run(const pp_text_t& text, builtin_registry_t& registry, bool compile_only,
+                        program_t* keep) {
+  program_t program;
+  program.outermost = std::make_unique<scope_t>(nullptr);
+  program.parser = std::make_unique<script_parser_t>(text, registry, *program.outermost);
+  int32_t status = 0;
+  if (program.parser->parse() != parse_ok) {
+    status = compile_failed;
+  } else if (!compile_only) {
+    // A halt simply ends the run; the exit status is the script's exit code.
+    (void)program.outermost->execute();
+  }
+  if (keep != nullptr) *keep = std::move(program);
+  return status;
 }
 
 }  // namespace zelkc
