@@ -23,6 +23,9 @@ constexpr char file_tag[8] = {'z', 'e', 'l', 'k', 's', 'c', 'a', 'n'};
 constexpr uint32_t file_version = 1;
 constexpr size_t header_size = sizeof file_tag + 4 + 8 + 8;
 
+// The largest cache file taken in; larger is foreign.
+constexpr size_t max_file_size = size_t{1} << 30;
+
 // Files younger than this when the run starts are not cached (see the top of the header).
 constexpr int64_t trusted_age_seconds = 2;
 
@@ -123,7 +126,8 @@ bool read_whole_file(const std::string& path, std::string& out) {
   // directory's "size" can be anything.)
   if (std::fseek(f.get(), 0, SEEK_END) == 0) {
     long size = std::ftell(f.get());
-    if (size > 0 && size < (1L << 30)) out.reserve(static_cast<size_t>(size));
+    if (size > 0 && static_cast<size_t>(size) <= max_file_size)
+      out.reserve(static_cast<size_t>(size));
     std::rewind(f.get());
   }
   char buffer[65536];
@@ -131,6 +135,8 @@ bool read_whole_file(const std::string& path, std::string& out) {
     size_t got = std::fread(buffer, 1, sizeof buffer, f.get());
     out.append(buffer, got);
     if (got < sizeof buffer) break;
+    // No cache this zelkc writes comes near (its offsets are 32-bit): some other file.
+    if (out.size() > max_file_size) return false;
   }
   return std::ferror(f.get()) == 0;
 }
@@ -301,8 +307,9 @@ void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
       put_u8(payload, line.angle ? 1 : 0);
     }
   }
-  // The cache as it stands, unless there is none yet.
+  // The cache as it stands, unless there is none yet; and none the next load would refuse.
   if (same && count == entries_.size() && !payload_.empty()) return;
+  if (payload.size() + header_size > max_file_size) return;
   for (int i = 0; i < 4; ++i)
     payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
   // What was just put together checks out by construction; a file that would not be taken
