@@ -116,7 +116,7 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker) {
     read_into(entry.name, entry.read);
   }
   publish(entry);
-  if (worker && entry.read.error == 0 && !entry.read.includes.empty()) push({&entry, true});
+  if (worker && entry.read.error == 0 && !entry.read.lines().empty()) push({&entry, true});
 }
 
 void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker) {
@@ -163,7 +163,7 @@ const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
 void cpp_read_ahead_t::resolve(entry_t& entry) {
   string_t candidate;
   std::vector<entry_t*> first_choices;
-  first_choices.reserve(entry.read.includes.size());
+  first_choices.reserve(entry.read.lines().size());
   bool stopped = false;
   entry.read.for_each_include([&](bool angle, std::string_view name) {
     if (stopped || stopping_) {

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -60,20 +61,31 @@ class cpp_scan_cache_t;
 struct cpp_read_t {
   int error = 0;     // 0 when the file was opened and scanned, else the errno of the failure
   file_info_t info;  // on 0, what a stat of the name answered when it was opened
-  // The include lines in file order: each one's name is the bytes of names up to its end.
+  // The include lines in file order: each one's name is the bytes of the names up to its end.
   struct include_t {
     uint32_t end;
     bool angle;
   };
+  // A scan's own lines, or (from_cache) the scan cache's, in its memory: they stay valid
+  // until the cache is next updated, after the walk.
   std::vector<include_t> includes;
   std::string names;
   bool from_cache = false;  // taken from the scan cache, the file not opened
+  std::span<const include_t> cached_includes;
+  std::string_view cached_names;
 
+  std::span<const include_t> lines() const {
+    return from_cache ? cached_includes : std::span<const include_t>(includes);
+  }
+  std::string_view line_names() const {
+    return from_cache ? cached_names : std::string_view(names);
+  }
   template <typename F>
   void for_each_include(F&& f) const {
     uint32_t start = 0;
-    for (const include_t& include : includes) {
-      f(include.angle, std::string_view(names).substr(start, include.end - start));
+    std::string_view all = line_names();
+    for (const include_t& include : lines()) {
+      f(include.angle, all.substr(start, include.end - start));
       start = include.end;
     }
   }

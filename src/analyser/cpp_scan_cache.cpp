@@ -23,6 +23,9 @@ constexpr char file_tag[8] = {'z', 'e', 'l', 'k', 's', 'c', 'a', 'n'};
 constexpr uint32_t file_version = 1;
 constexpr size_t header_size = sizeof file_tag + 4 + 8 + 8;
 
+// The largest cache file taken in; larger is foreign.
+constexpr size_t max_file_size = size_t{1} << 30;
+
 // Files younger than this when the run starts are not cached (see the top of the header).
 constexpr int64_t trusted_age_seconds = 2;
 
@@ -61,6 +64,7 @@ class reader_t {
 
   bool ok() const { return ok_; }
   bool at_end() const { return at_ == bytes_.size(); }
+  size_t at() const { return at_; }
   size_t left() const { return bytes_.size() - at_; }
 
   uint8_t u8() { return static_cast<uint8_t>(take(1)); }
@@ -110,18 +114,29 @@ uint64_t read_u64_le(const char* p) {
   return v;
 }
 
-// The whole file, or false when there is none to read.
+// The whole file, or false when there is none to read (a directory opens, but fails to read).
+// Only stdio: the cache file is no file of the build, and platform() may be a test's fake.
 bool read_whole_file(const std::string& path, std::string& out) {
   struct closer_t {
     void operator()(FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<FILE, closer_t> f(std::fopen(path.c_str(), "rb"));
   if (f == nullptr) return false;
+  // The size as a hint, so that the text is not copied as it grows; the read decides. (A
+  // directory's "size" can be anything.)
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    long size = std::ftell(f.get());
+    if (size > 0 && static_cast<size_t>(size) <= max_file_size)
+      out.reserve(static_cast<size_t>(size));
+    std::rewind(f.get());
+  }
   char buffer[65536];
   for (;;) {
     size_t got = std::fread(buffer, 1, sizeof buffer, f.get());
     out.append(buffer, got);
     if (got < sizeof buffer) break;
+    // No cache this zelkc writes comes near (its offsets are 32-bit): some other file.
+    if (out.size() > max_file_size) return false;
   }
   return std::ferror(f.get()) == 0;
 }
@@ -162,9 +177,9 @@ void cpp_scan_cache_t::load(const std::string& cwd, file_time_t now) {
   uint64_t length = read_u64_le(bytes.data() + sizeof file_tag + 4);
   uint64_t sum = read_u64_le(bytes.data() + sizeof file_tag + 12);
   if (length != bytes.size() - header_size) return;
-  std::string_view payload = std::string_view(bytes).substr(header_size);
-  if (checksum(payload) != sum) return;
-  if (take_payload(std::string(payload))) dirty_ = false;
+  if (checksum(std::string_view(bytes).substr(header_size)) != sum) return;
+  bytes.erase(0, header_size);
+  if (take_payload(std::move(bytes))) dirty_ = false;
 }
 
 bool cpp_scan_cache_t::take_payload(std::string payload) {
@@ -175,8 +190,8 @@ bool cpp_scan_cache_t::take_payload(std::string payload) {
   reader_t in(payload_);
   bool ok = in.text() == cwd_;
   uint32_t count = in.u32();
-  // Each entry takes at least 60 bytes: a count beyond that cannot be honest.
-  ok = ok && in.ok() && count <= in.left() / 60;
+  // Each entry takes at least 61 bytes: a count beyond that cannot be honest.
+  ok = ok && in.ok() && count <= in.left() / 61;
   if (ok) {
     entries_.reserve(count);
     size_t capacity = 16;
@@ -184,33 +199,38 @@ bool cpp_scan_cache_t::take_payload(std::string payload) {
     slots_.assign(capacity, 0);
   }
   for (uint32_t i = 0; ok && i < count; ++i) {
-    entry_t e;
-    e.name = in.text();
-    e.identity.size = in.u64();
-    e.identity.device = in.u64();
-    e.identity.inode = in.u64();
-    e.identity.ctime = in.time();
-    e.identity.mtime = in.time();
-    e.names = in.text();
+    entry_t e{};
+    std::string_view name = in.text();
+    e.name_at = to_u32(in.at() - name.size());
+    e.name_length = to_u32(name.size());
+    e.identity_at = to_u32(in.at());
+    (void)in.u64();
+    (void)in.u64();
+    (void)in.u64();
+    (void)in.time();
+    (void)in.time();
+    std::string_view names = in.text();
+    e.names_at = to_u32(in.at() - names.size());
+    e.names_length = to_u32(names.size());
     e.first_line = to_u32(lines_.size());
     e.line_count = in.u32();
     ok = in.ok() && e.line_count <= in.left() / 5;
     uint32_t previous_end = 0;
     for (uint32_t k = 0; ok && k < e.line_count; ++k) {
-      line_t line;
+      cpp_read_t::include_t line{};
       line.end = in.u32();
       uint8_t angle = in.u8();
       line.angle = angle == 1;
       // Every include name has a byte at least, and the last one ends the names.
-      ok = in.ok() && angle <= 1 && line.end > previous_end && line.end <= e.names.size();
+      ok = in.ok() && angle <= 1 && line.end > previous_end && line.end <= names.size();
       previous_end = line.end;
       lines_.push_back(line);
     }
-    ok = ok && previous_end == e.names.size();
+    ok = ok && previous_end == names.size();
     // A name twice would make the second entry unreachable: not a file this zelkc wrote.
-    ok = ok && lookup(e.name) == nullptr;
+    ok = ok && lookup(name) == nullptr;
     if (!ok) break;
-    size_t slot = name_hash(e.name) & (slots_.size() - 1);
+    size_t slot = name_hash(name) & (slots_.size() - 1);
     while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
     entries_.push_back(e);
     slots_[slot] = to_u32(entries_.size());
@@ -231,25 +251,33 @@ const cpp_scan_cache_t::entry_t* cpp_scan_cache_t::lookup(std::string_view name)
        slot = (slot + 1) & (slots_.size() - 1)) {
     uint32_t index = slots_[slot];
     if (index == 0) return nullptr;
-    if (entries_[index - 1].name == name) return &entries_[index - 1];
+    const entry_t& e = entries_[index - 1];
+    if (text_at(e.name_at, e.name_length) == name) return &e;
   }
+}
+
+cpp_scan_cache_t::identity_t cpp_scan_cache_t::identity_at(uint32_t at) const {
+  reader_t in(std::string_view(payload_).substr(at));
+  identity_t id;
+  id.size = in.u64();
+  id.device = in.u64();
+  id.inode = in.u64();
+  id.ctime = in.time();
+  id.mtime = in.time();
+  return id;
 }
 
 bool cpp_scan_cache_t::find(std::string_view name, const file_info_t& info,
                             cpp_read_t& read) const {
   if (!usable_ || !info.is_regular) return false;
   const entry_t* e = lookup(name);
-  if (e == nullptr || !(e->identity == identity_of(info))) return false;
+  if (e == nullptr || !(identity_at(e->identity_at) == identity_of(info))) return false;
   read.error = 0;
   read.info = info;
-  read.names.assign(e->names);
-  read.includes.clear();
-  read.includes.reserve(e->line_count);
-  for (uint32_t k = 0; k < e->line_count; ++k) {
-    const line_t& line = lines_[e->first_line + k];
-    read.includes.push_back({line.end, line.angle});
-  }
   read.from_cache = true;
+  read.cached_names = text_at(e->names_at, e->names_length);
+  read.cached_includes = std::span<const cpp_read_t::include_t>(lines_).subspan(e->first_line,
+                                                                                e->line_count);
   return true;
 }
 
@@ -272,19 +300,20 @@ void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
     put_u64(payload, r.info.inode);
     put_time(payload, r.info.ctime);
     put_time(payload, r.info.mtime);
-    put_text(payload, r.names);
-    put_u32(payload, to_u32(r.includes.size()));
-    for (const cpp_read_t::include_t& line : r.includes) {
+    put_text(payload, r.line_names());
+    put_u32(payload, to_u32(r.lines().size()));
+    for (const cpp_read_t::include_t& line : r.lines()) {
       put_u32(payload, line.end);
       put_u8(payload, line.angle ? 1 : 0);
     }
   }
-  // The cache as it stands, unless there is none yet.
+  // The cache as it stands, unless there is none yet; and none the next load would refuse.
   if (same && count == entries_.size() && !payload_.empty()) return;
+  if (payload.size() + header_size > max_file_size) return;
   for (int i = 0; i < 4; ++i)
     payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
   // What was just put together checks out by construction; a file that would not be taken
-  // back is never written.
+  // back is never written. The reads given lose the cache's lines they pointed to.
   if (take_payload(std::move(payload))) dirty_ = true;
 }
 
@@ -313,15 +342,14 @@ int cpp_scan_cache_t::write() {
   if (written) {
     errno = 0;
     // rename replaces the cache in one step on POSIX. A C library whose rename refuses any
-    // existing target (EEXIST) gets the old file, never a directory, removed first.
+    // existing target (EEXIST) gets the old file removed first.
     if (std::rename(temporary.c_str(), where_.c_str()) == 0) {
       fs_changed();
       return 0;
     }
     error = errno != 0 ? errno : EIO;
-    file_info_t target;
-    if (error == EEXIST && platform().stat(where_, target) == 0 && !target.is_dir &&
-        std::remove(where_.c_str()) == 0) {
+    // (On POSIX, EEXIST means a directory full of files there, which remove leaves alone.)
+    if (error == EEXIST && std::remove(where_.c_str()) == 0) {
       errno = 0;
       if (std::rename(temporary.c_str(), where_.c_str()) == 0) {
         fs_changed();

@@ -27,11 +27,11 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/cpp_read_ahead.h"
 #include "platform/platform.h"
 
 namespace zelkc {
 
-struct cpp_read_t;
 
 class cpp_scan_cache_t {
  public:
@@ -48,8 +48,9 @@ class cpp_scan_cache_t {
   void load(const std::string& cwd, file_time_t now);
 
   // Fills read with the cached lines of the file named name when info, a stat of it taken just
-  // now, shows the file they were scanned from; false otherwise (read untouched). Callable from
-  // several threads at once between load and save.
+  // now, shows the file they were scanned from; false otherwise (read untouched). The lines
+  // stay in the cache's memory, valid until the next update(). Callable from several threads
+  // at once between load and update.
   bool find(std::string_view name, const file_info_t& info, cpp_read_t& read) const;
 
   // Replaces the cache with these files (name, and what reading it answered; those read with
@@ -75,20 +76,23 @@ class cpp_scan_cache_t {
     file_time_t ctime, mtime;
     bool operator==(const identity_t&) const = default;
   };
-  // One cached file, its texts in payload_.
+  // One cached file: where its parts lie in payload_ (the identity as the file writes it) and
+  // its lines in lines_. Offsets, not pointers, keep the record small.
   struct entry_t {
-    std::string_view name;
-    identity_t identity;
-    std::string_view names;   // the include names, one after the other (cpp_read_t's form)
-    uint32_t first_line = 0;  // in lines_
-    uint32_t line_count = 0;
-  };
-  struct line_t {
-    uint32_t end;  // in names
-    bool angle;
+    uint32_t name_at;
+    uint32_t name_length;
+    uint32_t identity_at;
+    uint32_t names_at;
+    uint32_t names_length;
+    uint32_t first_line;
+    uint32_t line_count;
   };
 
   static identity_t identity_of(const file_info_t& info);
+  identity_t identity_at(uint32_t at) const;
+  std::string_view text_at(uint32_t at, uint32_t length) const {
+    return std::string_view(payload_).substr(at, length);
+  }
   bool young(const file_info_t& info) const;
   // Takes the payload's entries in (false, and the cache empty, when it does not check out).
   bool take_payload(std::string payload);
@@ -103,7 +107,7 @@ class cpp_scan_cache_t {
   file_time_t now_;
   std::string payload_;  // what the entries' texts point into
   std::vector<entry_t> entries_;
-  std::vector<line_t> lines_;
+  std::vector<cpp_read_t::include_t> lines_;
   std::vector<uint32_t> slots_;  // open addressing by name: entry index + 1, or 0
 };
 
