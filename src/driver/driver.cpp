@@ -76,7 +76,7 @@ bool apply_symbol_options(const symbol_options_t& o, pp_symbol_table_t& symbols,
   return true;
 }
 
-// -C: every folder in turn, each taken from the one before, as make does. False after the
+// -C: every folder in turn, each taken from the one before. False after the
 // message.
 bool change_directories(const list_option_t& dirs) {
   for (const string_t& dir : dirs.values()) {
