@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from project_check import TestFailure, check, describe
+
 RUN_TIMEOUT = 600
 START_TIMEOUT = 60
 DAEMON_LIFETIME = 900  # seconds; distccd ends itself then, should this test be killed
@@ -31,18 +33,6 @@ PORT_TAKEN = 102       # distccd's exit status when it cannot listen on the port
 SKIP = 77
 
 
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def describe(result):
-    return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
-            f"--- stderr\n{result.stderr}---")
 
 
 class Daemon:

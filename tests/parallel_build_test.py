@@ -25,23 +25,13 @@ import tempfile
 import time
 from collections import Counter
 
+from project_check import TestFailure, check, describe
+
 RUN_TIMEOUT = 600
 GENERATED_SOURCES = 60  # two leaf folders of gen_project.py
 PROGRESS = re.compile(r"\[(\d+)/(\d+)\] (.*)")
 
 
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def describe(result):
-    return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
-            f"--- stderr\n{result.stderr}---")
 
 
 class Suite:
