@@ -1,6 +1,7 @@
-// The operating-system calls zelkc makes, behind one interface: a POSIX implementation
-// (platform_posix.cpp) and an in-memory fake for tests (fake_platform.h). The layer
-// translates and decides nothing: results are plain values, errors come back as errno codes.
+// The operating-system calls zelkc makes, behind one interface: one implementation per
+// platform (platform_posix.cpp, platform_win32.cpp; the build compiles one) and an in-memory
+// fake for tests (fake_platform.h). The layer translates and decides nothing: results are
+// plain values, errors come back as errno codes.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,44 @@
 
 namespace zelkc {
 
+// The rules that differ between the platforms, for the code above the layer (the only
+// test of _WIN32 outside the platform files).
 #if defined(_WIN32)
 constexpr char path_separator = '\\';
 constexpr const char* predefined_symbol = "NT";
+// File names are compared without case: the file searches' masks match that way, and the
+// include analyser's normal form is in lower case.
+constexpr bool file_names_fold_case = true;
+// What the command interpreter reports for a command ended by Ctrl-C or Ctrl-Break
+// (STATUS_CONTROL_C_EXIT as a signed exit code).
+constexpr int32_t interrupted_status = -1073741510;
+constexpr int32_t interrupted_status_other = interrupted_status;
 #else
 constexpr char path_separator = '/';
 constexpr const char* predefined_symbol = "UNIX";
+constexpr bool file_names_fold_case = false;
+// A command killed by SIGINT (Ctrl-C) or SIGQUIT (Ctrl-\): 128 + the signal.
+constexpr int32_t interrupted_status = 128 + 2;
+constexpr int32_t interrupted_status_other = 128 + 3;
 #endif
+
+// True for the characters that separate the levels of a path on this platform: '/' on POSIX
+// (where a backslash is a plain character of a name), '/' and the backslash on Windows.
+constexpr bool is_path_separator(char c) { return c == '/' || c == path_separator; }
+
+// The include analyser's normal form of one character of a name: every separator becomes
+// path_separator and, where file names fold case, letters are lower-cased (as tolower does
+// in the C locale). Two names whose characters have equal normal forms are one file.
+constexpr char normal_form_char(char c) {
+  if (c == '/' || c == '\\') return path_separator;
+  if (file_names_fold_case && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+// True for the status of a command the user interrupted (the run then stops).
+constexpr bool is_interrupted_status(int32_t status) {
+  return status == interrupted_status || status == interrupted_status_other;
+}
 
 struct file_time_t {
   int64_t seconds = 0;
