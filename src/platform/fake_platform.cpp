@@ -322,8 +322,17 @@ bool fake_platform_t::get_env(const std::string& name, std::string& out) {
 }
 
 int fake_platform_t::run_shell(const std::string& command) {
-  fs_changed();
   commands_.push_back(command);
+  return scripted_run(command);
+}
+
+int fake_platform_t::run_program(const std::string& program, const std::string& command_line) {
+  programs_.push_back(program + ": " + command_line);
+  return scripted_run(command_line);
+}
+
+int fake_platform_t::scripted_run(const std::string& command) {
+  fs_changed();
   auto effect = effects_.find(command);
   // A copy, so an effect may script the fake again without destroying itself.
   if (effect != effects_.end()) std::function<void(fake_platform_t&)>(effect->second)(*this);

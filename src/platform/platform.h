@@ -64,6 +64,13 @@ struct file_info_t {
   uint64_t size = 0;
 };
 
+// The operating system's family, as the Windows version query answers it.
+enum class os_family_t {
+  posix,          // no version query: the command interpreter is the only runner
+  windows_nt,     // platform identifier 2
+  windows_other,  // any other answer (the Win9X family)
+};
+
 struct dir_entry_t {
   std::string name;     // never "." or ".."
   bool is_dir = false;  // follows symbolic links; a dangling link is a plain entry
@@ -103,9 +110,18 @@ class platform_t {
   virtual int change_cwd(const std::string& path) = 0;
   // False when the variable is not set.
   virtual bool get_env(const std::string& name, std::string& out) = 0;
-  // Runs the command with /bin/sh after flushing stdout and stderr. Returns the exit code,
-  // 128 + N when killed by signal N, or -1 when no shell could be started.
+  // Runs the command with the platform's command interpreter (/bin/sh; cmd through the C
+  // library's system on Windows) after flushing stdout and stderr. Returns the exit code,
+  // 128 + N when killed by signal N, or -1 when no interpreter could be started.
   virtual int run_shell(const std::string& command) = 0;
+  // Starts program, searched for in the directories of PATH, without an interpreter, after
+  // flushing stdout and stderr, and waits for it. command_line is the command line it gets
+  // (the program name first); on POSIX, which hands a program words and not a line, its
+  // words split at white space are the arguments. Returns the exit code, 128 + N when
+  // killed by signal N, or -1 when the program could not be started.
+  virtual int run_program(const std::string& program, const std::string& command_line) = 0;
+  // The answer of the version query (asked once per run, by the command runner's choice).
+  virtual os_family_t os_family() = 0;
   // The current time of day.
   virtual file_time_t now() = 0;
 };

@@ -3,17 +3,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/platform.h"
+
+extern char** environ;  // POSIX leaves its declaration to the program
 
 namespace zelkc {
 
@@ -68,6 +72,24 @@ bool read_whole(int fd, uint64_t size, uint64_t limit, std::string& contents) {
   }
   contents.resize(total);
   return true;
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return words;
+    size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    words.push_back(text.substr(start, i - start));
+  }
 }
 
 bool follows_to_dir(const std::string& path) {
@@ -232,10 +254,29 @@ class posix_platform_t final : public platform_t {
     int status = std::system(command.c_str());
     fs_changed();
     if (status == -1) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exit_code_of(status);
   }
+
+  int run_program(const std::string& program, const std::string& command_line) override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<std::string> words = words_of(command_line);
+    if (words.empty()) words.push_back(program);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    fs_changed();
+    if (error != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return exit_code_of(status);
+  }
+
+  os_family_t os_family() override { return os_family_t::posix; }
 
   file_time_t now() override {
     struct timespec ts {};
