@@ -98,7 +98,9 @@ int32_t text_source_t::next_char(char& c) {
 }
 
 response_file_source_t::response_file_source_t(const char* path) {
-  file_ = std::fopen(path, "r");
+  // Binary: a text-mode read would end at a 0x1A byte on Windows; carriage returns are
+  // skipped below either way.
+  file_ = std::fopen(path, "rb");
   if (file_ == nullptr) saved_errno_ = errno;
 }
 
