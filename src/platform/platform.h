@@ -126,8 +126,10 @@ class platform_t {
   virtual file_time_t now() = 0;
 };
 
-// The implementation in use (the POSIX one unless a test installed another).
+// The implementation in use: native_platform() unless a test installed another.
 platform_t& platform();
+// The implementation this build compiled (POSIX or Windows).
+platform_t& native_platform();
 
 // The file-system generation: a process-wide number that changes whenever zelkc may have
 // changed a file or the meaning of a relative path (a command, touch, remove, new times, a

@@ -1,5 +1,5 @@
-// POSIX implementation of platform_t (the only file that includes system headers), plus
-// platform() and scoped_platform_override_t. Every call maps one system call onto plain values.
+// POSIX implementation of platform_t (with platform_win32.cpp, the only files that include
+// system headers). Every call maps one system call onto plain values.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -285,19 +285,12 @@ class posix_platform_t final : public platform_t {
   }
 };
 
-posix_platform_t& posix_platform() {
+}  // namespace
+
+platform_t& native_platform() {
   static posix_platform_t instance;
   return instance;
 }
-
-platform_t* current = nullptr;
-uint64_t generation = 1;
-
-}  // namespace
-
-platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
-
-uint64_t fs_generation() { return generation; }
 
 unsigned processor_count() {
   // The processors this process may run on: a CPU set (taskset, a container) narrows them.
@@ -309,20 +302,6 @@ unsigned processor_count() {
   }
   long online = ::sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
-}
-
-void fs_changed() { ++generation; }
-
-// Another platform is another file system: nothing learnt about the previous one holds.
-scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
-    : previous_(current) {
-  current = &replacement;
-  fs_changed();
-}
-
-scoped_platform_override_t::~scoped_platform_override_t() {
-  current = previous_;
-  fs_changed();
 }
 
 }  // namespace zelkc
