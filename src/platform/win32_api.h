@@ -27,7 +27,7 @@ struct WIN32_FIND_DATAA {
   FILETIME ftLastWriteTime;
   DWORD nFileSizeHigh;
   DWORD nFileSizeLow;
-  DWORD dwReserved0;  // the reparse tag, when the attributes name a reparse point
+  DWORD dwReserved0;
   DWORD dwReserved1;
   char cFileName[max_path];
   char cAlternateFileName[14];
@@ -65,13 +65,11 @@ struct OSVERSIONINFOA {
 };
 static_assert(sizeof(OSVERSIONINFOA) == 148);
 
-// File attributes and reparse tags.
+// File attributes.
 constexpr DWORD file_attribute_directory = 0x10;
 constexpr DWORD file_attribute_normal = 0x80;
 constexpr DWORD file_attribute_reparse_point = 0x400;
 constexpr DWORD invalid_file_attributes = 0xFFFFFFFF;
-constexpr DWORD io_reparse_tag_mount_point = 0xA0000003;
-constexpr DWORD io_reparse_tag_symlink = 0xA000000C;
 
 // CreateFileA.
 constexpr DWORD generic_read = 0x80000000;
@@ -145,6 +143,7 @@ __declspec(dllimport) BOOL __stdcall SetFileTime(HANDLE file, const FILETIME* cr
                                                  const FILETIME* last_write_time);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE object);
 __declspec(dllimport) BOOL __stdcall DeleteFileA(const char* file_name);
+__declspec(dllimport) BOOL __stdcall RemoveDirectoryA(const char* path_name);
 __declspec(dllimport) DWORD __stdcall GetCurrentDirectoryA(DWORD buffer_length, char* buffer);
 __declspec(dllimport) BOOL __stdcall SetCurrentDirectoryA(const char* path_name);
 __declspec(dllimport) void __stdcall GetSystemTimeAsFileTime(FILETIME* system_time);
