@@ -1,0 +1,31 @@
+# Tests of a cross build: GoogleTest compiled from Debian's sources (package googletest) with
+# the cross compiler, and every test run in one Wine prefix that a fixture makes fresh in the
+# build folder and takes down at the end, so no test touches the user's own.
+set(ZELKC_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH
+    "GoogleTest sources to build with the cross compiler")
+if(NOT EXISTS ${ZELKC_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "no GoogleTest sources in ${ZELKC_GTEST_SOURCE_DIR} "
+                      "(apt-get install googletest, or set ZELKC_GTEST_SOURCE_DIR)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ZELKC_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its warnings are not ours to chase (and -Werror applies to every folder).
+target_compile_options(gtest PRIVATE -w)
+target_compile_options(gtest_main PRIVATE -w)
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "the tests of a cross build need an emulator (wine64 not found)")
+endif()
+find_program(ZELKC_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine REQUIRED)
+set(ZELKC_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+add_test(NAME wine_prefix_setup
+         COMMAND sh -c "rm -rf \"$1\" && WINEPREFIX=\"$1\" WINEDEBUG=-all \"$2\" wineboot -i"
+                 sh ${ZELKC_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME wine_prefix_cleanup
+         COMMAND sh -c "WINEPREFIX=\"$1\" \"$2\" -k; rm -rf \"$1\""
+                 sh ${ZELKC_WINE_PREFIX} ${ZELKC_WINESERVER})
+set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
+# zelkc_test_properties gives these to every test that runs a built program.
+set(ZELKC_TEST_ENVIRONMENT "WINEPREFIX=${ZELKC_WINE_PREFIX}" "WINEDEBUG=-all")
+set(ZELKC_TEST_FIXTURES wine_prefix)
