@@ -222,6 +222,50 @@ bool read_whole(HANDLE h, uint64_t size, uint64_t limit, std::string& contents) 
   return true;
 }
 
+bool is_plain_file(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  return attributes_of(path, data) == 0 && !is_dir_attribute(data.dwFileAttributes);
+}
+
+// The file the C runtime's spawn-with-path functions would start for name: the name itself,
+// then each directory of PATH in order; where the name has no extension, each candidate is
+// also tried with .com, .exe, .bat and .cmd. Searched here rather than by _spawnvp, whose
+// search in Wine's runtime drops the separator between a directory and a name now and then.
+bool find_program(const std::string& name, std::string& found) {
+  static constexpr const char* suffixes[] = {".com", ".exe", ".bat", ".cmd"};
+  size_t last = name.find_last_of("\\/:.");
+  const bool has_extension = last != std::string::npos && name[last] == '.';
+  auto try_candidate = [&](const std::string& candidate) {
+    if (is_plain_file(candidate)) {
+      found = candidate;
+      return true;
+    }
+    if (has_extension) return false;
+    for (const char* suffix : suffixes) {
+      if (is_plain_file(candidate + suffix)) {
+        found = candidate + suffix;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (try_candidate(name)) return true;
+  if (name.find_first_of("\\/:") != std::string::npos) return false;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  for (const char* p = path; *p != '\0';) {
+    const char* end = p;
+    while (*end != '\0' && *end != ';') ++end;
+    if (end != p) {
+      std::string dir(p, end);
+      if (!is_path_separator(dir.back())) dir += path_separator;
+      if (try_candidate(dir + name)) return true;
+    }
+    p = *end == ';' ? end + 1 : end;
+  }
+  return false;
+}
+
 void flush_standard_streams() {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -404,9 +448,11 @@ class win32_platform_t final : public platform_t {
 
   int run_program(const std::string& program, const std::string& command_line) override {
     flush_standard_streams();
+    std::string file;
+    if (!find_program(program, file)) return -1;
     // One argument: the runtime joins the arguments with blanks, so the line goes unchanged.
     const char* arguments[] = {command_line.c_str(), nullptr};
-    intptr_t status = _spawnvp(p_wait, program.c_str(), arguments);
+    intptr_t status = _spawnv(p_wait, file.c_str(), arguments);
     fs_changed();
     return static_cast<int>(status);
   }

@@ -206,7 +206,9 @@ TEST(Win32PlatformCommands, InterpreterAndProgramsReportTheExitCode) {
   EXPECT_EQ(platform().run_shell("exit 0"), 0);
   EXPECT_EQ(platform().run_shell("exit 3"), 3);
   EXPECT_EQ(platform().run_shell("exit 300"), 300);  // no 8-bit status on Windows
+  // Found through PATH, with the extensions tried for a name without one.
   EXPECT_EQ(platform().run_program("cmd", "cmd /c exit 4"), 4);
+  EXPECT_EQ(platform().run_program("cmd.exe", "cmd /c exit 5"), 5);
   EXPECT_EQ(platform().run_program("zelkc-surely-no-such-program", "x"), -1);
 }
 

@@ -83,7 +83,7 @@ constexpr DWORD file_type_disk = 1;
 inline HANDLE invalid_handle_value() { return reinterpret_cast<HANDLE>(~uintptr_t{0}); }
 
 constexpr int get_file_ex_info_standard = 0;
-constexpr int p_wait = 0;  // _spawnvp's mode
+constexpr int p_wait = 0;  // _spawnv's mode
 constexpr DWORD ver_platform_win32_nt = 2;
 
 // GetLastError codes.
@@ -153,11 +153,10 @@ __declspec(dllimport) BOOL __stdcall GetProcessAffinityMask(HANDLE process,
                                                             DWORD_PTR* process_affinity_mask,
                                                             DWORD_PTR* system_affinity_mask);
 
-// The C runtime's spawn-with-path: mode p_wait waits and returns the exit code, or -1 with
-// errno set when the program cannot be started. Its command line is the arguments joined
-// with blanks.
-__declspec(dllimport) intptr_t __cdecl _spawnvp(int mode, const char* file_name,
-                                                const char* const* arguments);
+// The C runtime's spawn: mode p_wait waits and returns the exit code, or -1 with errno set
+// when the program cannot be started. Its command line is the arguments joined with blanks.
+__declspec(dllimport) intptr_t __cdecl _spawnv(int mode, const char* file_name,
+                                               const char* const* arguments);
 }
 
 }  // namespace zelkc::win32
