@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/diag.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -101,7 +102,7 @@ response_file_source_t::response_file_source_t(const char* path) {
   // Binary: a text-mode read would end at a 0x1A byte on Windows; carriage returns are
   // skipped below either way.
   file_ = std::fopen(path, "rb");
-  if (file_ == nullptr) saved_errno_ = errno;
+  if (file_ == nullptr) saved_errno_ = fopen_error(path, errno);
 }
 
 response_file_source_t::~response_file_source_t() {

@@ -141,6 +141,11 @@ uint64_t fs_generation();
 // that change files outside platform() (stdio output) call it themselves.
 void fs_changed();
 
+// The errno to report after the C library's fopen of path failed with error: error itself,
+// except that a directory is EISDIR where the system calls opening one a denied access
+// (Windows), so that every build names the same fault.
+int fopen_error(const char* path, int error);
+
 // The number of processors this process may run on (at least 1).
 unsigned processor_count();
 

@@ -292,6 +292,9 @@ platform_t& native_platform() {
   return instance;
 }
 
+// fopen opens a directory here (the read fails): no failed open is a directory's.
+int fopen_error(const char*, int error) { return error; }
+
 unsigned processor_count() {
   // The processors this process may run on: a CPU set (taskset, a container) narrows them.
   cpu_set_t set;

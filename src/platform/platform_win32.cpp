@@ -480,6 +480,10 @@ platform_t& native_platform() {
   return instance;
 }
 
+int fopen_error(const char* path, int error) {
+  return error == EACCES && is_directory(path) ? EISDIR : error;
+}
+
 unsigned processor_count() {
   // The processors this process may run on: an affinity mask narrows them.
   DWORD_PTR process_mask = 0, system_mask = 0;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -154,6 +155,16 @@ TEST_F(Win32Platform, ReadableFileExcludesDirectoriesAndMissingNames) {
   EXPECT_TRUE(platform().is_readable_file(path("f")));
   EXPECT_FALSE(platform().is_readable_file(path("d")));
   EXPECT_FALSE(platform().is_readable_file(path("missing")));
+}
+
+// The C library refuses to open a directory as a denied access; zelkc names the fault.
+TEST_F(Win32Platform, FailedOpenOfADirectoryIsEisdir) {
+  fs::create_directory(path("d"));
+  write("f", "");
+  EXPECT_EQ(std::fopen(path("d").c_str(), "rb"), nullptr);
+  EXPECT_EQ(fopen_error(path("d").c_str(), EACCES), EISDIR);
+  EXPECT_EQ(fopen_error(path("f").c_str(), EACCES), EACCES);
+  EXPECT_EQ(fopen_error(path("missing").c_str(), ENOENT), ENOENT);
 }
 
 TEST_F(Win32Platform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {

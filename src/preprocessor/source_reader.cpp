@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "platform/platform.h"
+
 namespace zelkc {
 
 source_reader_t::~source_reader_t() {
@@ -13,7 +15,7 @@ int source_reader_t::open(const char* file_name) {
   file_name_.assign(file_name);
   errno = 0;
   stream_ = std::fopen(file_name, "rb");
-  if (stream_ == nullptr) return errno != 0 ? errno : ENOENT;
+  if (stream_ == nullptr) return fopen_error(file_name, errno != 0 ? errno : ENOENT);
   // Fill the buffer now, so that a name that cannot be read (a directory) fails here, like
   // a name that cannot be opened, instead of reading as an empty file.
   errno = 0;
