@@ -121,7 +121,13 @@ file_mask_list_t compile_file_masks(const string_list_t& masks) {
       if (is_path_separator(mask[j])) slash = j;
     }
     const std::string name = slash == std::string::npos ? mask : mask.substr(slash + 1);
-    if (slash != std::string::npos) out[i].folder = mask.substr(0, slash + 1);
+    if (slash != std::string::npos) {
+      // Written in the platform's separator, as the levels of the search are.
+      out[i].folder = mask.substr(0, slash + 1);
+      for (char& c : out[i].folder) {
+        if (is_path_separator(c)) c = path_separator;
+      }
+    }
     out[i].name.compile(name.c_str(), file_names_fold_case);
     out[i].select_all = name == every_name;
   }

@@ -8,13 +8,14 @@ namespace zelkc {
 
 namespace {
 
-// Splits on '/' and resolves "." and ".." textually, the way the tests write paths.
+// Splits on the platform's separators ('\' too on Windows) and resolves "." and ".."
+// textually, the way the tests write paths. The nodes are keyed by '/' paths.
 std::string normalise(const std::string& abs) {
   std::vector<std::string> parts;
   size_t i = 0;
   while (i <= abs.size()) {
-    size_t j = abs.find('/', i);
-    if (j == std::string::npos) j = abs.size();
+    size_t j = i;
+    while (j < abs.size() && !is_path_separator(abs[j])) ++j;
     std::string part = abs.substr(i, j - i);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -43,7 +44,7 @@ fake_platform_t::fake_platform_t() {
 }
 
 std::string fake_platform_t::absolute(const std::string& path) const {
-  if (!path.empty() && path[0] == '/') return normalise(path);
+  if (!path.empty() && is_path_separator(path[0])) return normalise(path);
   return normalise(cwd_ + "/" + path);
 }
 
@@ -112,8 +113,8 @@ const fake_platform_t::node_t* fake_platform_t::resolve(const std::string& abs, 
       return &it->second;
     }
     const std::string& target = it->second.contents;
-    p = !target.empty() && target[0] == '/' ? normalise(target)
-                                            : normalise(parent_of(p) + "/" + target);
+    p = !target.empty() && is_path_separator(target[0]) ? normalise(target)
+                                                         : normalise(parent_of(p) + "/" + target);
   }
   err = ELOOP;
   return nullptr;
