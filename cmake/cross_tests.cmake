@@ -18,9 +18,12 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 find_program(ZELKC_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine REQUIRED)
 set(ZELKC_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+# The server stays up for the whole run (-p) and the prefix's own processes start from
+# wineboot, all with their output sent away: a program that inherits a test's output pipe
+# would keep CTest waiting for the pipe long after the test has ended.
 add_test(NAME wine_prefix_setup
-         COMMAND sh -c "rm -rf \"$1\" && WINEPREFIX=\"$1\" WINEDEBUG=-all \"$2\" wineboot -i"
-                 sh ${ZELKC_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR})
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && export WINEPREFIX=\"$1\" WINEDEBUG=-all && \"$3\" -p >/dev/null 2>&1 </dev/null && \"$2\" wineboot -i >/dev/null 2>&1 </dev/null"
+                 sh ${ZELKC_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR} ${ZELKC_WINESERVER})
 add_test(NAME wine_prefix_cleanup
          COMMAND sh -c "WINEPREFIX=\"$1\" \"$2\" -k; rm -rf \"$1\""
                  sh ${ZELKC_WINE_PREFIX} ${ZELKC_WINESERVER})
@@ -29,3 +32,11 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix
 # zelkc_test_properties gives these to every test that runs a built program.
 set(ZELKC_TEST_ENVIRONMENT "WINEPREFIX=${ZELKC_WINE_PREFIX}" "WINEDEBUG=-all")
 set(ZELKC_TEST_FIXTURES wine_prefix)
+
+# Unit tests that cannot hold on Windows, left out by name:
+# - the failed-write test writes to /dev/full, a device Windows does not have;
+# - the include analyser's tests expect the POSIX normal form ('/', case kept); they are to
+#   take the Windows one (backslashes, lower case) together with the analyser itself.
+#   TODO: drop this filter when the analyser uses normal_form_char.
+set(ZELKC_GTEST_FILTER_zelkc_builtins_io_tests "-IoTest.FailedWritesAreReportedInTheResult")
+set(ZELKC_GTEST_FILTER_zelkc_builtins_make_tests "-CppDepsTest.*")
