@@ -30,7 +30,7 @@ FLAGS = {
     "run": {"esc"},
     "env": {"esc"},
 }
-LINE_STEPS = {"dir", "link", "time", "rm", "run", "env", "unenv", "cwd", "program", "exit",
+LINE_STEPS = {"dir", "link", "time", "size", "rm", "run", "env", "unenv", "cwd", "program", "exit",
               "expect-exists", "expect-absent", "only"}
 NEEDS_ARGUMENT = LINE_STEPS - {"run"} | {"file", "expect-file"}
 STEP_RE = re.compile(r"^--- ([a-z-]+)(?:\[([a-z,]*)\])?(?: (.*))?$")
@@ -380,6 +380,15 @@ class CaseRunner:
             os.symlink(self.substitute(target), p)
         elif k == "time":
             self.set_time(step)
+        elif k == "size":
+            parts = arg.split()
+            if len(parts) != 2 or not parts[1].isdigit():
+                raise CaseFileError("line %d: size needs PATH BYTES" % step.line_no)
+            p = self.path(parts[0])
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "ab"):
+                pass
+            os.truncate(p, int(parts[1]))
         elif k == "rm":
             p = self.path(arg)
             if os.path.isdir(p) and not os.path.islink(p):
