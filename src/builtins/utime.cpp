@@ -26,8 +26,7 @@ bool write_ctime_layout(const std::tm& t, string_t& out) {
   if (year > INT_MAX) return false;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[t.tm_wday],
-                months[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                static_cast<int>(year));
+                months[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(year));
   out = buffer;
   return true;
 }

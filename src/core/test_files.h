@@ -20,8 +20,8 @@ class temp_dir_t {
     std::random_device random;
     std::error_code error;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::filesystem::path candidate = std::filesystem::temp_directory_path(error) /
-                                        (prefix + std::to_string(random()));
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path(error) / (prefix + std::to_string(random()));
       if (!error && std::filesystem::create_directory(candidate, error)) {
         path_ = candidate;
         return;

@@ -152,8 +152,8 @@ void fill_info(DWORD attributes, const FILETIME& created, const FILETIME& access
 int info_by_handle(HANDLE h, file_info_t& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return last_errno();
-  fill_info(info.dwFileAttributes, info.ftCreationTime, info.ftLastAccessTime,
-            info.ftLastWriteTime, size_of(info.nFileSizeHigh, info.nFileSizeLow), out);
+  fill_info(info.dwFileAttributes, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime,
+            size_of(info.nFileSizeHigh, info.nFileSizeLow), out);
   return 0;
 }
 
@@ -273,9 +273,7 @@ void flush_standard_streams() {
 
 class win32_platform_t final : public platform_t {
  public:
-  int stat(const std::string& path, file_info_t& out) override {
-    return stat_following(path, out);
-  }
+  int stat(const std::string& path, file_info_t& out) override { return stat_following(path, out); }
 
   int lstat(const std::string& path, file_info_t& out) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -121,26 +121,25 @@ constexpr DWORD error_cant_resolve_filename = 1921;
 extern "C" {
 // kernel32
 __declspec(dllimport) DWORD __stdcall GetLastError();
-__declspec(dllimport) HANDLE __stdcall FindFirstFileA(const char* file_name,
-                                                      WIN32_FIND_DATAA* find_data);
+__declspec(dllimport) HANDLE
+    __stdcall FindFirstFileA(const char* file_name, WIN32_FIND_DATAA* find_data);
 __declspec(dllimport) BOOL __stdcall FindNextFileA(HANDLE find_file, WIN32_FIND_DATAA* find_data);
 __declspec(dllimport) BOOL __stdcall FindClose(HANDLE find_file);
-__declspec(dllimport) BOOL __stdcall GetFileAttributesExA(const char* file_name, int info_level,
-                                                          void* file_information);
-__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* file_name, DWORD desired_access,
-                                                   DWORD share_mode, void* security_attributes,
-                                                   DWORD creation_disposition,
-                                                   DWORD flags_and_attributes,
-                                                   HANDLE template_file);
-__declspec(dllimport) BOOL __stdcall GetFileInformationByHandle(
-    HANDLE file, BY_HANDLE_FILE_INFORMATION* file_information);
+__declspec(dllimport) BOOL
+    __stdcall GetFileAttributesExA(const char* file_name, int info_level, void* file_information);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileA(const char* file_name, DWORD desired_access, DWORD share_mode,
+                          void* security_attributes, DWORD creation_disposition,
+                          DWORD flags_and_attributes, HANDLE template_file);
+__declspec(dllimport) BOOL
+    __stdcall GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* file_information);
 __declspec(dllimport) DWORD __stdcall GetFileType(HANDLE file);
-__declspec(dllimport) BOOL __stdcall ReadFile(HANDLE file, void* buffer,
-                                              DWORD number_of_bytes_to_read,
-                                              DWORD* number_of_bytes_read, void* overlapped);
-__declspec(dllimport) BOOL __stdcall SetFileTime(HANDLE file, const FILETIME* creation_time,
-                                                 const FILETIME* last_access_time,
-                                                 const FILETIME* last_write_time);
+__declspec(dllimport) BOOL
+    __stdcall ReadFile(HANDLE file, void* buffer, DWORD number_of_bytes_to_read,
+                       DWORD* number_of_bytes_read, void* overlapped);
+__declspec(dllimport) BOOL
+    __stdcall SetFileTime(HANDLE file, const FILETIME* creation_time,
+                          const FILETIME* last_access_time, const FILETIME* last_write_time);
 __declspec(dllimport) BOOL __stdcall CloseHandle(HANDLE object);
 __declspec(dllimport) BOOL __stdcall DeleteFileA(const char* file_name);
 __declspec(dllimport) BOOL __stdcall RemoveDirectoryA(const char* path_name);
@@ -149,14 +148,14 @@ __declspec(dllimport) BOOL __stdcall SetCurrentDirectoryA(const char* path_name)
 __declspec(dllimport) void __stdcall GetSystemTimeAsFileTime(FILETIME* system_time);
 __declspec(dllimport) BOOL __stdcall GetVersionExA(OSVERSIONINFOA* version_information);
 __declspec(dllimport) HANDLE __stdcall GetCurrentProcess();
-__declspec(dllimport) BOOL __stdcall GetProcessAffinityMask(HANDLE process,
-                                                            DWORD_PTR* process_affinity_mask,
-                                                            DWORD_PTR* system_affinity_mask);
+__declspec(dllimport) BOOL
+    __stdcall GetProcessAffinityMask(HANDLE process, DWORD_PTR* process_affinity_mask,
+                                     DWORD_PTR* system_affinity_mask);
 
 // The C runtime's spawn: mode p_wait waits and returns the exit code, or -1 with errno set
 // when the program cannot be started. Its command line is the arguments joined with blanks.
-__declspec(dllimport) intptr_t __cdecl _spawnv(int mode, const char* file_name,
-                                               const char* const* arguments);
+__declspec(dllimport) intptr_t
+    __cdecl _spawnv(int mode, const char* file_name, const char* const* arguments);
 }
 
 }  // namespace zelkc::win32
