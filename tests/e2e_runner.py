@@ -36,6 +36,10 @@ NEEDS_ARGUMENT = LINE_STEPS - {"run"} | {"file", "expect-file"}
 STEP_RE = re.compile(r"^--- ([a-z-]+)(?:\[([a-z,]*)\])?(?: (.*))?$")
 CASE_RE = re.compile(r"^=== ([A-Za-z0-9_.-]+)$")
 PATTERN_PREFIX = "~~ "
+# What Wine itself prints when it fails under a run (its client losing the server, the dynamic
+# loader tripping over itself): no fault of the program, so such a case is played once more.
+WINE_TROUBLE_RE = re.compile(rb"^(wine client error:.*|wine: .*|Inconsistency detected by ld\.so.*)$",
+                             re.MULTILINE)
 
 
 class CaseFileError(Exception):
@@ -296,6 +300,7 @@ class CaseRunner:
         self.timeout = timeout
         self.keep = keep
         self.failures = []
+        self.wine_trouble = None  # the first message Wine printed about itself, if any
 
     def substitute(self, text):
         text = text.replace("{TMP}", self.tmp)
@@ -498,6 +503,9 @@ class CaseRunner:
                 pass
             out, err = proc.communicate()
         if not self.program:
+            trouble = WINE_TROUBLE_RE.search(err) if self.target.wine else None
+            if trouble and self.wine_trouble is None:
+                self.wine_trouble = trouble.group(0).decode("latin-1")
             out, err = self.target.output(out), self.target.output(err)
         shown = [self.program or self.zelkc] + args
         result = RunResult(number, shown, out.decode("latin-1"), err.decode("latin-1"),
@@ -619,7 +627,13 @@ def play_all(cases, target, options):
         if only:
             skipped += 1
             print("SKIP %s (%s only)" % (case.name, only))
-        elif runner.play():
+            continue
+        played = runner.play()
+        if not played and runner.wine_trouble:
+            print("RETRY %s (Wine said: %s)" % (case.name, runner.wine_trouble))
+            runner = CaseRunner(case, target, options.timeout, options.keep)
+            played = runner.play()
+        if played:
             passed += 1
             print("PASS %s" % case.name)
         else:
