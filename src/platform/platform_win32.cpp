@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/diag.h"
 #include "platform/platform.h"
+#include "platform/process_runner.h"
 #include "platform/win32_api.h"
 
 namespace zelkc {
@@ -267,7 +269,7 @@ bool find_program(const std::string& name, std::string& found) {
 }
 
 void flush_standard_streams() {
-  std::fflush(stdout);
+  flush_stdout();
   std::fflush(stderr);
 }
 
@@ -469,6 +471,12 @@ class win32_platform_t final : public platform_t {
     GetSystemTimeAsFileTime(&t);
     return to_file_time(t);
   }
+
+  std::unique_ptr<process_runner_t> make_process_runner(const runner_options_t& options) override {
+    // One command at a time, whatever -j asks for: the parallel Windows runner is not done
+    // (process_runner_win32.cpp).
+    return new_system_process_runner(options);
+  }
 };
 
 }  // namespace
@@ -492,5 +500,33 @@ unsigned processor_count() {
   unsigned online = std::thread::hardware_concurrency();
   return online > 0 ? online : 1;
 }
+
+machine_share_t machine_share() {
+  // No limit on address space or descriptors is read here: the helpers get what the
+  // processors give.
+  machine_share_t share;
+  share.processors = processor_count();
+  return share;
+}
+
+int open_input_file(const char* path, FILE*& out) {
+  out = nullptr;
+  if (is_directory(path)) return EISDIR;
+  // Binary: a text-mode read would end at a 0x1A byte and fold CR LF; the readers skip
+  // carriage returns themselves.
+  out = std::fopen(path, "rb");
+  if (out == nullptr) return fopen_error(path, errno);
+  // A console, a pipe or a device could make a read wait or never end.
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)))) != file_type_disk) {
+    std::fclose(out);
+    out = nullptr;
+    return not_regular_file_error;
+  }
+  return 0;
+}
+
+// Not done on Windows yet: whether the C runtime gives a missing standard handle's descriptor
+// to a later open has not been checked there, so nothing stands in for one.
+void guard_standard_descriptors() {}
 
 }  // namespace zelkc

@@ -156,6 +156,8 @@ __declspec(dllimport) BOOL
 // when the program cannot be started. Its command line is the arguments joined with blanks.
 __declspec(dllimport) intptr_t
     __cdecl _spawnv(int mode, const char* file_name, const char* const* arguments);
+// The operating system's handle behind a descriptor of the C runtime.
+__declspec(dllimport) intptr_t __cdecl _get_osfhandle(int fd);
 }
 
 }  // namespace zelkc::win32
