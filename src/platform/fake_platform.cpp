@@ -38,14 +38,14 @@ std::string parent_of(const std::string& abs) {
 constexpr int max_link_hops = 16;
 
 // The names the system refuses: a path of path_max (PATH_MAX) bytes or more, or one with a
-// part longer than NAME_MAX bytes (the system finds that part only when it comes to it; the
+// part longer than fake_name_max bytes (the system finds that part only when it comes to it; the
 // fake refuses it at once). Names that grow at every step (inc/a.h including "../inc/a.h" is
 // found as inc/../inc/a.h, which finds inc/../inc/../inc/a.h ...) end there.
 int name_error(const std::string& path, size_t path_max) {
   if (path.size() >= path_max) return ENAMETOOLONG;
   for (size_t start = 0;;) {
     size_t end = path.find('/', start);
-    if ((end == std::string::npos ? path.size() : end) - start > NAME_MAX) return ENAMETOOLONG;
+    if ((end == std::string::npos ? path.size() : end) - start > fake_name_max) return ENAMETOOLONG;
     if (end == std::string::npos) return 0;
     start = end + 1;
   }

@@ -15,6 +15,18 @@
 
 namespace zelkc {
 
+// The longest part of a name the fake takes: the system's NAME_MAX, or 255 (NTFS's limit)
+// where the C library names none (Windows).
+#if defined(NAME_MAX)
+constexpr size_t fake_name_max = NAME_MAX;
+#else
+constexpr size_t fake_name_max = 255;
+#endif
+
+}  // namespace zelkc
+
+namespace zelkc {
+
 class fake_platform_t : public platform_t {
  public:
   // The clock starts at 1000000000 s; the working directory is "/work" (created).
