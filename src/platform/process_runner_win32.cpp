@@ -39,7 +39,8 @@ class win32_sequential_runner_t final : public process_runner_t {
     } else {
       char buffer[4096];
       size_t count = 0;
-      while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) done.output.append(buffer, count);
+      while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        done.output.append(buffer, count);
       // _pclose gives the interpreter's exit code as it is: Windows has no signals to encode.
       done.status = ::_pclose(pipe);
     }
