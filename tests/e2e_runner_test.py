@@ -89,6 +89,10 @@ class RunnerReportsFailures(unittest.TestCase):
             ("=== a\n--- file[gen,oops] f\n", ":2: flag oops not allowed on file"),
             ("=== a\n=== a\n", ":2: duplicate case name a"),
             ("stray text\n", ":1: text outside a body: 'stray text'"),
+            ("=== a\n--- stdout[posix,windows]\n", ":2: a step is for one platform or for both"),
+            ("=== a\n--- only linux\n", ":2: only takes posix or windows"),
+            ("=== a\n--- program /bin/sh\n--- only posix\n",
+             ":3: only comes before the other steps of a case"),
         ]
         for text, message in cases:
             with self.subTest(text=text):
@@ -96,6 +100,19 @@ class RunnerReportsFailures(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(out, "")
                 self.assertEqual(err, "e2e_runner: %s%s\n" % (path, message))
+
+    def test_steps_of_the_other_platform_are_not_played(self):
+        status, out, _, _ = play(
+            "=== both\n--- program /bin/sh\n"
+            "--- run[windows] -c 'exit 9'\n"
+            "--- run[posix] -c 'echo posix'\n"
+            "--- stdout[windows]\nwindows\n"
+            "--- stdout[posix]\nposix\n"
+            "--- exit[windows] 9\n"
+            "=== elsewhere\n--- only windows\n--- program /bin/sh\n--- run -c false\n")
+        self.assertEqual((status, out),
+                         (0, "PASS both\nSKIP elsewhere (windows only)\n"
+                             "1 passed, 0 failed, 1 skipped\n"))
 
     def test_case_option_plays_only_the_named_case(self):
         status, out, _, _ = play(

@@ -38,11 +38,11 @@ def self_build(zelkc, repository, root):
     check(result.returncode == 0, f"zelkc could not build itself\n{describe(result)}")
     compiled = sorted(line.split(" -c ")[1].split()[0] for line in result.stdout.splitlines()
                       if " -c " in line)
-    # Every source but the unit tests and the fakes they run on.
+    # Every source but the unit tests, the fakes they run on and the Windows platform layer.
     expected = sorted(os.path.relpath(os.path.join(d, n), root)
                       for d, _, names in os.walk(os.path.join(root, "src")) for n in names
                       if n.endswith(".cpp") and not n.endswith(("_test.cpp", "_test_support.cpp"))
-                      and not n.startswith("fake_"))
+                      and not n.startswith("fake_") and not n.endswith("_win32.cpp"))
     check(compiled == expected, f"expected to compile {expected}, compiled {compiled}")
     built = os.path.join(root, "out", "zelkc")
     check(os.access(built, os.X_OK), "out/zelkc was not made")

@@ -3,7 +3,6 @@
 #include "builtins/io.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "builtins/builtin_test_util.h"
 #include "builtins/families.h"
 #include "core/diag.h"
+#include "core/test_files.h"
 #include "engine/expr_nodes.h"
 #include "platform/platform.h"
 
@@ -51,19 +51,11 @@ int number_of(const std::string& descriptor) {
 
 class IoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelkc_io_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    test::current_run().io_files.close_all();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  // The files are complete and closed before the directory goes.
+  void TearDown() override { test::current_run().io_files.close_all(); }
+  std::string path(const char* name) const { return (dir_.path() / name).string(); }
 
-  std::string dir_;
+  test::temp_dir_t dir_{"zelkc_io_"};
 };
 
 TEST_F(IoTest, DescriptorsAreNeverHandedOutTwice) {

@@ -150,7 +150,8 @@ TEST(UtimeIsLaterThan, ComparesSignedSeconds) {
 }
 
 TEST(UtimeToStr, UsesCtimeLayoutWithoutLineEnd) {
-  ::setenv("TZ", "UTC", 1);
+  static char utc[] = "TZ=UTC";  // putenv keeps the text itself
+  ::putenv(utc);
   ::tzset();
   EXPECT_EQ(call(utime_functions(), "utime_to_str", {"utime:1057235200"}).text,
             "Thu Jul  3 12:26:40 2003");

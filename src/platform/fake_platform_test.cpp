@@ -134,7 +134,7 @@ TEST(FakePlatform, RemoveReadableAndWorkingDirectoryFollowTheRealRules) {
 // it comes to it; the fake answers the same, even for a name it holds.
 TEST(FakePlatform, RefusesNamesTooLongLikeTheRealLayer) {
   fake_platform_t fake;
-  const std::string part(NAME_MAX, 'p');
+  const std::string part(fake_name_max, 'p');
   fake.add_file(part);
   std::string long_path;
   while (long_path.size() + part.size() < PATH_MAX) long_path += "d/../";

@@ -1,6 +1,7 @@
-// The operating-system calls zelkc makes, behind one interface: a POSIX implementation
-// (platform_posix.cpp) and an in-memory fake for tests (fake_platform.h). The layer
-// translates and decides nothing: results are plain values, errors come back as errno codes.
+// The operating-system calls zelkc makes, behind one interface: one implementation per
+// platform (platform_posix.cpp, platform_win32.cpp; the build compiles one) and an in-memory
+// fake for tests (fake_platform.h). The layer translates and decides nothing: results are
+// plain values, errors come back as errno codes.
 #pragma once
 
 #include <cerrno>
@@ -15,13 +16,44 @@
 
 namespace zelkc {
 
+// The rules that differ between the platforms, for the code above the layer (the only
+// test of _WIN32 outside the platform files).
 #if defined(_WIN32)
 constexpr char path_separator = '\\';
 constexpr const char* predefined_symbol = "NT";
+// File names are compared without case: the file searches' masks match that way, and the
+// include analyser's normal form is in lower case.
+constexpr bool file_names_fold_case = true;
+// What the command interpreter reports for a command ended by Ctrl-C or Ctrl-Break
+// (STATUS_CONTROL_C_EXIT as a signed exit code).
+constexpr int32_t interrupted_status = -1073741510;
+constexpr int32_t interrupted_status_other = interrupted_status;
 #else
 constexpr char path_separator = '/';
 constexpr const char* predefined_symbol = "UNIX";
+constexpr bool file_names_fold_case = false;
+// A command killed by SIGINT (Ctrl-C) or SIGQUIT (Ctrl-\): 128 + the signal.
+constexpr int32_t interrupted_status = 128 + 2;
+constexpr int32_t interrupted_status_other = 128 + 3;
 #endif
+
+// True for the characters that separate the levels of a path on this platform: '/' on POSIX
+// (where a backslash is a plain character of a name), '/' and the backslash on Windows.
+constexpr bool is_path_separator(char c) { return c == '/' || c == path_separator; }
+
+// The include analyser's normal form of one character of a name: every separator becomes
+// path_separator and, where file names fold case, letters are lower-cased (as tolower does
+// in the C locale). Two names whose characters have equal normal forms are one file.
+constexpr char normal_form_char(char c) {
+  if (c == '/' || c == '\\') return path_separator;
+  if (file_names_fold_case && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+// True for the status of a command the user interrupted (the run then stops).
+constexpr bool is_interrupted_status(int32_t status) {
+  return status == interrupted_status || status == interrupted_status_other;
+}
 
 struct file_time_t {
   int64_t seconds = 0;
@@ -40,6 +72,13 @@ struct file_info_t {
   // Which file it is: no two files that exist at once share both numbers.
   uint64_t device = 0;
   uint64_t inode = 0;
+};
+
+// The operating system's family, as the Windows version query answers it.
+enum class os_family_t {
+  posix,          // no version query: the command interpreter is the only runner
+  windows_nt,     // platform identifier 2
+  windows_other,  // any other answer (the Win9X family)
 };
 
 struct dir_entry_t {
@@ -82,9 +121,18 @@ class platform_t {
   virtual int change_cwd(const std::string& path) = 0;
   // False when the variable is not set.
   virtual bool get_env(const std::string& name, std::string& out) = 0;
-  // Runs the command with /bin/sh after flushing stdout and stderr. Returns the exit code,
-  // 128 + N when killed by signal N, or -1 when no shell could be started.
+  // Runs the command with the platform's command interpreter (/bin/sh; cmd through the C
+  // library's system on Windows) after flushing stdout and stderr. Returns the exit code,
+  // 128 + N when killed by signal N, or -1 when no interpreter could be started.
   virtual int run_shell(const std::string& command) = 0;
+  // Starts program, searched for in the directories of PATH, without an interpreter, after
+  // flushing stdout and stderr, and waits for it. command_line is the command line it gets
+  // (the program name first); on POSIX, which hands a program words and not a line, its
+  // words split at white space are the arguments. Returns the exit code, 128 + N when
+  // killed by signal N, or -1 when the program could not be started.
+  virtual int run_program(const std::string& program, const std::string& command_line) = 0;
+  // The answer of the version query (asked once per run, by the command runner's choice).
+  virtual os_family_t os_family() = 0;
   // The current time of day.
   virtual file_time_t now() = 0;
   // A runner for build commands (process_runner.h says how it behaves; at most one lives
@@ -93,8 +141,10 @@ class platform_t {
       const runner_options_t& options) = 0;
 };
 
-// The implementation in use (the POSIX one unless a test installed another).
+// The implementation in use: native_platform() unless a test installed another.
 platform_t& platform();
+// The implementation this build compiled (POSIX or Windows).
+platform_t& native_platform();
 
 // The file-system generation: a process-wide number that changes whenever zelkc may have
 // changed a file or the meaning of a relative path (a command, touch, remove, new times, a
@@ -105,6 +155,11 @@ uint64_t fs_generation();
 // Starts a new generation; every implementation calls it for its own changes, and callers
 // that change files outside platform() (stdio output) call it themselves.
 void fs_changed();
+
+// The errno to report after the C library's fopen of path failed with error: error itself,
+// except that a directory is EISDIR where the system calls opening one a denied access
+// (Windows), so that every build names the same fault.
+int fopen_error(const char* path, int error);
 
 // The number of processors this process may run on (at least 1).
 unsigned processor_count();

@@ -1,14 +1,16 @@
-// POSIX implementation of platform_t (the only file that includes system headers), plus
-// platform() and scoped_platform_override_t. Every call maps one system call onto plain values.
+// POSIX implementation of platform_t (with platform_win32.cpp, the only files that include
+// system headers). Every call maps one system call onto plain values.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "core/alloc.h"
 #include "core/diag.h"
 #include "platform/platform.h"
+
+extern char** environ;  // POSIX leaves its declaration to the program
 
 namespace zelkc {
 
@@ -104,6 +108,24 @@ int open_regular(const char* path, struct stat& st, int& error) {
     return -1;
   }
   return fd;
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return words;
+    size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    words.push_back(text.substr(start, i - start));
+  }
 }
 
 bool follows_to_dir(const std::string& path) {
@@ -258,10 +280,29 @@ class posix_platform_t final : public platform_t {
     int status = std::system(command.c_str());
     fs_changed();
     if (status == -1) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exit_code_of(status);
   }
+
+  int run_program(const std::string& program, const std::string& command_line) override {
+    flush_stdout();
+    std::fflush(stderr);
+    std::vector<std::string> words = words_of(command_line);
+    if (words.empty()) words.push_back(program);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    fs_changed();
+    if (error != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return exit_code_of(status);
+  }
+
+  os_family_t os_family() override { return os_family_t::posix; }
 
   file_time_t now() override {
     struct timespec ts {};
@@ -274,19 +315,15 @@ class posix_platform_t final : public platform_t {
   }
 };
 
-posix_platform_t& posix_platform() {
+}  // namespace
+
+platform_t& native_platform() {
   static posix_platform_t instance;
   return instance;
 }
 
-platform_t* current = nullptr;
-uint64_t generation = 1;
-
-}  // namespace
-
-platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
-
-uint64_t fs_generation() { return generation; }
+// fopen opens a directory here (the read fails): no failed open is a directory's.
+int fopen_error(const char*, int error) { return error; }
 
 unsigned processor_count() {
   // The processors this process may run on: a CPU set (taskset, a container) narrows them.
@@ -326,8 +363,6 @@ machine_share_t machine_share() {
   return share;
 }
 
-void fs_changed() { ++generation; }
-
 int open_input_file(const char* path, FILE*& out) {
   out = nullptr;
   struct stat st {};
@@ -358,18 +393,6 @@ void guard_standard_descriptors() {
       ::close(stand_in);
     }
   }
-}
-
-// Another platform is another file system: nothing learnt about the previous one holds.
-scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
-    : previous_(current) {
-  current = &replacement;
-  fs_changed();
-}
-
-scoped_platform_override_t::~scoped_platform_override_t() {
-  current = previous_;
-  fs_changed();
 }
 
 }  // namespace zelkc

@@ -235,6 +235,30 @@ TEST(PosixPlatformShell, ReportsExitCodeAndSignalAs128PlusNumber) {
   }
 }
 
+// The program is found through PATH and gets the words of the command line as arguments.
+TEST(PosixPlatformProgram, StartsProgramsFromPathWithTheLinesWords) {
+  struct case_t {
+    const char* program;
+    const char* command_line;
+    int expected;
+  };
+  const case_t cases[] = {
+      {"true", "true", 0},
+      {"false", "false", 1},
+      {"expr", "expr 1 + 1", 0},
+      {"expr", " expr\t0  +  0 ", 1},  // expr's status for the value 0
+      {"zelkc-surely-no-such-program", "zelkc-surely-no-such-program", -1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    EXPECT_EQ(platform().run_program(c.program, c.command_line), c.expected);
+  }
+}
+
+TEST(PosixPlatformProgram, HasNoVersionQuery) {
+  EXPECT_EQ(platform().os_family(), os_family_t::posix);
+}
+
 TEST(PosixPlatformEnv, ReadsSetVariablesAndReportsUnsetOnes) {
   std::string value = "untouched";
   EXPECT_FALSE(platform().get_env("ZELKC_TEST_SURELY_UNSET_VARIABLE", value));
