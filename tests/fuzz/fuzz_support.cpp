@@ -2,8 +2,10 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The scratch folder, made at the first input and removed at a normal exit. A tmpfs when there
-// is one: some targets write a file of more than a megabyte per input.
+// is one: some targets write a file of more than a megabyte per input. Its name holds the
+// process id, so that the folders of processes that died of a finding (or were killed) are
+// removed by the next one.
 struct scratch_t {
   std::string path;
   int previous_cwd = -1;  // the working directory outside an input
@@ -28,7 +32,16 @@ struct scratch_t {
     std::string base = fs::is_directory("/dev/shm", ignored) && access("/dev/shm", W_OK) == 0
                            ? std::string("/dev/shm")
                            : fs::temp_directory_path().string();
-    std::string pattern = base + "/zelkc_fuzz_XXXXXX";
+    const std::string prefix = "zelkc_fuzz_";
+    for (const fs::directory_entry& e : fs::directory_iterator(base, ignored)) {
+      const std::string name = e.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        fs::remove_all(e.path(), ignored);
+      }
+    }
+    std::string pattern = base + "/" + prefix + std::to_string(getpid()) + "_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("zelkc fuzz: mkdtemp");
       std::abort();
