@@ -10,6 +10,11 @@ the process group, to zelkc's pid alone, or, for Ctrl-C, as the character ^C typ
 pseudo-terminal whose foreground zelkc is. Then: zelkc exits with 128 + the signal number, no
 half-written target is left, the quick node's file is kept, every started command is gone,
 and the data the script wrote to an io_ file it never closed is in that file.
+
+The reader of zelkc's output going away (`zelkc -j 8 | head`) stops the build the same way:
+once the commands run, the reader closes its end of zelkc's output pipe and lets one more node
+start, whose start line zelkc then fails to write; zelkc ends with 128 + SIGPIPE, leaving no
+command running and no half-written target.
 """
 
 import os
@@ -45,6 +50,7 @@ CASES = [
     # Commands that ignore the signal are killed after the grace period.
     ("sigint_group_jobs_ignored", "4", signal.SIGINT, "group", True),
     ("sigterm_pid_sequential_ignored", None, signal.SIGTERM, "pid", True),
+    ("output_pipe_closed_jobs", "8", signal.SIGPIPE, "reader", False),
 ]
 
 
@@ -57,7 +63,7 @@ def check(condition, message):
         raise TestFailure(message)
 
 
-def write_script(folder, ignore):
+def write_script(folder, ignore, gate):
     # Each sleeper writes part of its target, then its pid (renamed into place, so a pid file
     # is always whole), then becomes the sleep itself, so the pid is the process to look for.
     trap = "trap '' INT TERM HUP; " if ignore else ""
@@ -68,6 +74,10 @@ def write_script(folder, ignore):
                 'make_define_node("quick", [], ["touch quick"]);\n'
                 'string[] all;\n'
                 'all = ["quick"];\n')
+        if gate:
+            # Holds a slot until the test lets it end, when one more node is to start.
+            f.write('make_define_node("gate", [], ["while [ ! -f go ]; do sleep 0.02; done"]);\n'
+                    'all += "gate";\n')
         for n in range(SLEEPERS):
             command = (f"{trap}printf partial > t{n}; echo $$ > t{n}.tmp; mv t{n}.tmp t{n}.pid; "
                        f"exec sleep 300")
@@ -147,6 +157,8 @@ def run_with_signal(zelkc, folder, options, sig, target, count):
             raise TestFailure(f"zelkc did not end within {EXIT_TIMEOUT} s of Ctrl-C")
         finally:
             os.close(master)
+    if target == "reader":
+        return run_until_reader_goes(argv, folder, env, count)
     process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                start_new_session=True)
@@ -164,6 +176,30 @@ def run_with_signal(zelkc, folder, options, sig, target, count):
     return process.returncode, out.decode(errors="replace")
 
 
+def run_until_reader_goes(argv, folder, env, count):
+    """Closes zelkc's output pipe once count - 1 sleepers run beside the gate, then opens the
+    gate: the next start line goes into a pipe without a reader. (exit code, output)"""
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                               stdout=write_end, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    os.close(write_end)
+    try:
+        wait_for_commands(folder, count - 1, lambda: process.poll() is None)
+        os.close(read_end)
+        read_end = None
+        open(os.path.join(folder, "go"), "w").close()
+        process.wait(timeout=EXIT_TIMEOUT)
+    except BaseException:
+        process.kill()
+        process.wait()
+        raise
+    finally:
+        if read_end is not None:
+            os.close(read_end)
+    return process.returncode, "(output went to the closed pipe)\n"
+
+
 def status_code(status):
     if os.WIFSIGNALED(status):
         return -os.WTERMSIG(status)
@@ -173,10 +209,13 @@ def status_code(status):
 def run_case(zelkc, tmp, name, jobs, sig, target, ignore):
     folder = os.path.join(tmp, name)
     os.makedirs(folder)
-    write_script(folder, ignore)
+    gated = target == "reader"
+    write_script(folder, ignore, gated)
     options = ["-j", jobs] if jobs else []
     # Under -j the quick node takes one slot first, so all slots running sleepers means the
-    # quick node has ended; the sequential build starts one sleeper after it.
+    # quick node has ended; the sequential build starts one sleeper after it. The gate holds
+    # a slot of its own, and the sleeper started after it may have been stopped before it
+    # wrote its pid.
     count = int(jobs) if jobs else 1
     code, output = run_with_signal(zelkc, folder, options, sig, target, count)
     report = f"--- output\n{output}---"
@@ -184,7 +223,8 @@ def run_case(zelkc, tmp, name, jobs, sig, target, ignore):
     check(code == expected, f"exit status {code} (negative: killed by that signal), expected "
                             f"{expected}\n{report}")
     pids = {n: int(open(os.path.join(folder, n)).read()) for n in started(folder)}
-    check(len(pids) == count, f"{len(pids)} commands started, expected {count}: a new command "
+    allowed = (count - 1, count) if gated else (count,)
+    check(len(pids) in allowed, f"{len(pids)} commands started, expected {count}: a new command "
                               f"started after the signal\n{report}")
     # The processes were waited for before zelkc ended, so they are gone (not zombies).
     survivors = [p for p in pids.values() if alive(p)]

@@ -47,8 +47,9 @@ struct finished_command_t {
 };
 
 // One runner at a time exists in a process, and only the thread that created it may call
-// it: while it lives it owns the process's handling of SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// (the stop signals; a signal that was ignored when the runner was created stays ignored).
+// it: while it lives it owns the process's handling of SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// SIGPIPE (the stop signals; a signal that was ignored when the runner was created stays
+// ignored; SIGPIPE, zelkc's own output gone, reaches the commands as SIGTERM).
 // A stop signal does not end zelkc: the runner records the first one received and the
 // caller asks for it with interrupt_signal(), stops what runs and ends the run with
 // interrupt_exit_status(). Whether the user interrupted is decided from that signal alone,

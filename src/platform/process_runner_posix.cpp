@@ -11,8 +11,8 @@
 // and the command goes to the shell after all: the status and the message the command ends with
 // ("sh: 1: cc: not found", 127) are then the shell's own.
 //
-// How the signals reach the loop. While a runner lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT
-// (those not ignored when it was created) and SIGCHLD are caught by handlers that only
+// How the signals reach the loop. While a runner lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE (those not ignored when it was created) and SIGCHLD are caught by handlers that only
 // record the first stop signal in an atomic and write one byte into a self-pipe. The
 // runner's thread blocks them except inside its ppoll (and ppoll with a zero timeout where
 // it takes in what is on its way), so they never interrupt another call of that thread and
@@ -56,7 +56,15 @@ namespace zelkc {
 
 namespace {
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE is among them because a reader that goes away (`zelkc -j 8 | head`) must not end
+// zelkc on the spot: the commands it started would run on unseen and leave half-written
+// targets that look up to date. A write into the closed pipe leaves the signal pending (it is
+// blocked outside ppoll), and the build stops as it does for the others.
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// What a stop sends to the commands' process groups: the signal zelkc received, except that
+// its own broken output pipe is no news to a command, which is asked to end with SIGTERM.
+int signal_for_commands(int received) { return received == SIGPIPE ? SIGTERM : received; }
 
 std::atomic<int> first_stop_signal{0};
 std::atomic<int> wake_write_fd{-1};
@@ -389,7 +397,7 @@ class posix_process_runner_t final : public process_runner_t {
   void stop_all(std::vector<finished_command_t>& done) override {
     for (finished_command_t& f : unstarted_) done.push_back(std::move(f));
     unstarted_.clear();
-    int signal = first_stop_signal.load();
+    int signal = signal_for_commands(first_stop_signal.load());
     if (signal == 0) signal = SIGTERM;
     for (const child_t& c : children_) ::kill(-c.pid, signal);
     int64_t deadline = monotonic_ms() + options_.grace_ms;
@@ -646,11 +654,11 @@ class posix_process_runner_t final : public process_runner_t {
       pid_t got = ::waitpid(pid, &status, WNOHANG);
       if (got == pid) return decode_status(status);
       if (got < 0 && errno != EINTR) return status_no_shell;
-      int signal = first_stop_signal.load();
+      int signal = signal_for_commands(first_stop_signal.load());
       int64_t now = monotonic_ms();
       if (signal != 0 && stage == stage_t::running) {
         // A command in zelkc's own group had the signal from the terminal already.
-        if (shared) {
+        if (shared && signal == first_stop_signal.load()) {
           stage = stage_t::own_grace;
         } else {
           ::kill(target, signal);

@@ -443,30 +443,49 @@ TEST_F(DirectStart, CommandTooLongForTheShellStillFails) {
 
 // --- Stop signals.
 
+// The signal zelkc received is passed on to each command's group, where the shells and their
+// sleeps end by it long before the grace period; zelkc's own output pipe closed by its reader
+// (a write into it on the runner's thread) stops the build too, the commands by SIGTERM.
 TEST_F(ProcessRunner, StopSignalToZelkcStopsEveryCommandsGroup) {
-  auto runner = platform().make_process_runner(options(3));
-  runner->start("echo $$ > " + path("a.pid") + "; sleep 30; echo not reached", 1);
-  runner->start("echo $$ > " + path("b.pid") + "; echo partial; sleep 30", 2);
-  runner->start("exit 4", 3);
-  ASSERT_TRUE(wait_for_file("a.pid") && wait_for_file("b.pid"));
-  ASSERT_TRUE(group_runs(pid_in("a.pid"), "sleep") && group_runs(pid_in("b.pid"), "sleep"));
-  // To zelkc alone: the runner passes it on to each command's group, where the shells and
-  // their sleeps end by it long before the grace period.
-  ::kill(::getpid(), SIGINT);
-  std::vector<finished_command_t> done;
-  while (runner->interrupt_signal() == 0) runner->wait(done);
-  EXPECT_EQ(runner->interrupt_signal(), SIGINT);
-  runner->stop_all(done);
-  ASSERT_EQ(done.size(), 3u);
-  for (const finished_command_t& f : done) {
-    EXPECT_EQ(f.status, f.tag == 3 ? 4 : 128 + SIGINT) << f.tag;
-    if (f.tag == 2) {
-      EXPECT_EQ(f.output, "partial\n");
+  struct stop_case_t {
+    int received;
+    int commands_get;
+  };
+  for (stop_case_t c : {stop_case_t{SIGINT, SIGINT}, stop_case_t{SIGPIPE, SIGTERM}}) {
+    SCOPED_TRACE(c.received);
+    fs::remove(path("a.pid"));
+    fs::remove(path("b.pid"));
+    auto runner = platform().make_process_runner(options(3));
+    runner->start("echo $$ > " + path("a.pid") + "; sleep 30; echo not reached", 1);
+    runner->start("echo $$ > " + path("b.pid") + "; echo partial; sleep 30", 2);
+    runner->start("exit 4", 3);
+    ASSERT_TRUE(wait_for_file("a.pid") && wait_for_file("b.pid"));
+    ASSERT_TRUE(group_runs(pid_in("a.pid"), "sleep") && group_runs(pid_in("b.pid"), "sleep"));
+    if (c.received == SIGPIPE) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);
+      EXPECT_EQ(::write(ends[1], "x", 1), -1);
+      EXPECT_EQ(errno, EPIPE);
+      ::close(ends[1]);
+    } else {
+      ::kill(::getpid(), c.received);
     }
+    std::vector<finished_command_t> done;
+    while (runner->interrupt_signal() == 0) runner->wait(done);
+    EXPECT_EQ(runner->interrupt_signal(), c.received);
+    runner->stop_all(done);
+    ASSERT_EQ(done.size(), 3u);
+    for (const finished_command_t& f : done) {
+      EXPECT_EQ(f.status, f.tag == 3 ? 4 : 128 + c.commands_get) << f.tag;
+      if (f.tag == 2) {
+        EXPECT_EQ(f.output, "partial\n");
+      }
+    }
+    EXPECT_EQ(runner->running(), 0u);
+    EXPECT_TRUE(group_gone(pid_in("a.pid")));
+    EXPECT_TRUE(group_gone(pid_in("b.pid")));
   }
-  EXPECT_EQ(runner->running(), 0u);
-  EXPECT_TRUE(group_gone(pid_in("a.pid")));
-  EXPECT_TRUE(group_gone(pid_in("b.pid")));
 }
 
 TEST_F(ProcessRunner, CommandsIgnoringTheSignalAreKilledAfterTheGrace) {
@@ -550,7 +569,7 @@ TEST_F(ProcessRunner, SignalHandlingIsRestoredAfterTheRunner) {
   ::sigaction(SIGINT, nullptr, &after);
   ::pthread_sigmask(SIG_SETMASK, nullptr, &mask_after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) {
     EXPECT_EQ(sigismember(&mask_after, s), sigismember(&mask_before, s)) << s;
   }
 }
