@@ -10,7 +10,9 @@ and zelkc.exe runs from there. Checked for each example: the first build makes e
 and target, a second one runs nothing, a newer header remakes exactly the objects whose sources
 reach it (worked out here from the include lines) and what links them, -a target clean leaves
 no file behind, and a build with -j 4 makes the same files; for calc also that changed flags
-recompile everything, and for shapes that a newer units.txt makes its header again first.
+recompile everything, and for shapes that a newer units.txt makes its header again first. A
+small project of a DLL and a program that links it, written here, checks the Windows names
+of shared libraries and programs.
 WINEPREFIX names the Wine prefix; without it the test makes a fresh one in its temporary folder.
 """
 
@@ -42,13 +44,13 @@ def native(name):
 
 
 class Example:
-    def __init__(self, wine, zelkc, env, root, name, script_args, include_dirs, targets):
+    def __init__(self, wine, zelkc, env, root, folder, script_args, include_dirs, targets):
         self.wine = wine
         self.zelkc = zelkc
         self.env = env
         self.root = root
-        self.name = name
-        self.project = os.path.join(root, "examples", name)
+        self.name = os.path.basename(folder)
+        self.project = os.path.join(root, folder)
         self.script_args = script_args
         self.include_dirs = include_dirs
         # Each target's name, its file (as zelkc.exe names it) and the folders of its sources,
@@ -95,7 +97,7 @@ class Example:
             if name.endswith(".o") or name in (t for _, t, _ in self.targets):
                 with open(self.path(name)) as f:
                     check(f.read() == STAND_IN_TEXT, f"{what}: {name} is not the stand-in's")
-        return made
+        return result
 
     @staticmethod
     def object_of(name, folders):
@@ -103,7 +105,7 @@ class Example:
 
     def sources(self):
         found = []
-        for folder in ("lib", "app"):
+        for folder in sorted({f for _, _, folders in self.targets for f in folders}):
             for dirpath, _, names in os.walk(os.path.join(self.project, folder)):
                 for n in names:
                     if n.endswith((".c", ".cpp")):
@@ -231,6 +233,40 @@ def check_shapes(example):
     example.expect_clean()
 
 
+SHARED_PROJECT = {
+    "build.4zk": """#include <toolchain.4zk>
+cpp_include_dirs = ["lib"];
+cpp_name = "greet";
+cpp_sources = ["lib/greet.c"];
+#include <shared_library.4zk>
+cpp_name = "hello";
+cpp_sources = ["src\\\\hello.c"];
+cpp_libs = ["greet"];
+#include <program.4zk>
+#include <build_targets.4zk>
+""",
+    "lib/greet.h": "int greet(void);\n",
+    "lib/greet.c": '#include "greet.h"\nint greet(void) { return 0; }\n',
+    "src/hello.h": "#define HELLO 1\n",
+    "src/hello.c": '#include "greet.h"\n#include "hello.h"\nint main(void) { return greet(); }\n',
+}
+
+
+def check_shared(example):
+    everything = example.everything()
+    check(everything[-2:] == ["out\\libgreet.dll", "out\\hello.exe"], f"targets: {everything}")
+    result = example.expect_build("first build", everything)
+    link = result.stdout.splitlines()[-1]
+    # Windows looks for a DLL beside the program and on PATH: there is no run path to give.
+    check(link.endswith(" -o out\\hello.exe out\\obj\\hello\\src\\hello.c.o out\\libgreet.dll"),
+          f"the program's link: {link}")
+    example.expect_build("second build", [])
+    base = int(time.time()) - 10000
+    for header in ("src/hello.h", "lib/greet.h"):
+        example.expect_touched(header, base, example.rebuilt_by(header))
+    example.expect_clean()
+
+
 def run(wine, zelkc, repository, work):
     env = dict(os.environ, TZ="UTC", LC_ALL="C", WINEDEBUG="-all")
     env.pop("ZELK4", None)
@@ -248,14 +284,22 @@ def run(wine, zelkc, repository, work):
         shutil.copy(os.path.join(repository, "tests", "fixtures", "win_cc.bat"), stand_in)
         cc = windows_name(stand_in)
 
-        check_calc(Example(wine, zelkc, env, root, "calc",
+        check_calc(Example(wine, zelkc, env, root, "examples/calc",
                            ["-f", "examples\\calc\\build.4zk", "-a", "cc", cc], ["include"],
                            [("calc", "out\\calc.exe", ["lib", "app"])]))
-        check_shapes(Example(wine, zelkc, env, root, "shapes",
+        check_shapes(Example(wine, zelkc, env, root, "examples/shapes",
                              ["-i", "lib\\cpp", "-f", "examples\\shapes\\build.4zk",
                               "-a", "cxx", cc, "-a", "ar", cc], ["include", "out/gen"],
                              [("geom", "out\\libgeom.a", ["lib"]),
                               ("shapes", "out\\shapes.exe", ["app"])]))
+        for name, text in SHARED_PROJECT.items():
+            os.makedirs(os.path.dirname(os.path.join(root, "shared", name)), exist_ok=True)
+            with open(os.path.join(root, "shared", name), "w") as f:
+                f.write(text)
+        check_shared(Example(wine, zelkc, env, root, "shared",
+                             ["-i", "lib\\cpp", "-f", "shared\\build.4zk", "-a", "cc", cc], ["lib"],
+                             [("greet", "out\\libgreet.dll", ["lib"]),
+                              ("hello", "out\\hello.exe", ["src"])]))
     finally:
         if own_prefix:
             server = shutil.which("wineserver") or os.path.join(os.path.dirname(wine),
@@ -274,7 +318,7 @@ def main():
     repository = os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="zelkc_win_examples_") as tmp:
         return report(lambda: run(wine, zelkc, repository, os.path.realpath(tmp)),
-                      "zelkc.exe builds the calc and shapes examples with cmd's commands and "
+                      "zelkc.exe builds the calc and shapes examples and a DLL with cmd's commands and "
                       "keeps them up to date")
 
 
