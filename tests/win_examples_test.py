@@ -318,8 +318,8 @@ def main():
     repository = os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="zelkc_win_examples_") as tmp:
         return report(lambda: run(wine, zelkc, repository, os.path.realpath(tmp)),
-                      "zelkc.exe builds the calc and shapes examples and a DLL with cmd's commands and "
-                      "keeps them up to date")
+                      "zelkc.exe builds the calc and shapes examples and a DLL with cmd's "
+                      "commands and keeps them up to date")
 
 
 if __name__ == "__main__":
