@@ -12,6 +12,8 @@
 
 namespace zelkc {
 
+class runner_choice_t;
+
 // The status of a command that could not be started at all (no shell, no pipe, no process).
 constexpr int status_no_shell = -1;
 
@@ -38,6 +40,11 @@ struct runner_options_t {
   bool direct_start = true;
   // When set, counts the commands that started without the shell (tests).
   uint64_t* direct_count = nullptr;
+  // The run's choice between the command interpreter and the direct runner
+  // (runner_choice.h), made at the runner's first command. Only where the version query has
+  // a meaning (Windows; the fake plays it) does the choice change how commands start: POSIX
+  // has the interpreter alone. Null: the interpreter.
+  runner_choice_t* choice = nullptr;
 };
 
 struct finished_command_t {
