@@ -347,8 +347,8 @@ class win32_process_runner_t final : public process_runner_t {
           pipe_type_byte | pipe_reject_remote_clients, 1, 0, read_size, 0, nullptr));
       if (!read_end) continue;
       SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, 1};
-      write_end = owned_handle_t(
-          CreateFileA(name, generic_write, 0, &inherit, open_existing, 0, nullptr));
+      write_end =
+          owned_handle_t(CreateFileA(name, generic_write, 0, &inherit, open_existing, 0, nullptr));
       if (write_end) return true;
       read_end.reset();
     }
@@ -373,9 +373,8 @@ class win32_process_runner_t final : public process_runner_t {
     // interpreter alone.
     if (child.job && !AssignProcessToJobObject(child.job.get(), child.process.get()))
       child.job.reset();
-    if (!RegisterWaitForSingleObject(&child.exit_wait, child.process.get(), on_process_exit,
-                                     &child, infinite,
-                                     wt_executeonlyonce | wt_executeinwaitthread)) {
+    if (!RegisterWaitForSingleObject(&child.exit_wait, child.process.get(), on_process_exit, &child,
+                                     infinite, wt_executeonlyonce | wt_executeinwaitthread)) {
       child.exit_wait = nullptr;
       TerminateProcess(child.process.get(), status_control_c_exit);
       return false;
@@ -411,7 +410,8 @@ class win32_process_runner_t final : public process_runner_t {
     input.reset();
     child.group = info.dwProcessId;
     child.pipe = std::move(read_end);
-    child.buffer = std::make_unique<char[]>(read_size);
+    // Not cleared: only what arrives is written, and -j 1024 would clear 64 MiB.
+    child.buffer.reset(new char[read_size]);
     if (CreateIoCompletionPort(child.pipe.get(), port_.get(), reinterpret_cast<ULONG_PTR>(&child),
                                0) == nullptr) {
       // Without its packets the pipe cannot be read: the command gets no pipe to write to.
@@ -472,8 +472,8 @@ class win32_process_runner_t final : public process_runner_t {
   void on_exit(child_t& child) {
     child.exited = true;
     DWORD code = 0;
-    child.status = GetExitCodeProcess(child.process.get(), &code) ? static_cast<int>(code)
-                                                                   : status_no_shell;
+    child.status =
+        GetExitCodeProcess(child.process.get(), &code) ? static_cast<int>(code) : status_no_shell;
     // The callback has run (it posted this), so the wait goes without waiting.
     UnregisterWaitEx(child.exit_wait, invalid_handle_value());
     child.exit_wait = nullptr;
@@ -488,8 +488,8 @@ class win32_process_runner_t final : public process_runner_t {
       DWORD bytes = 0;
       ULONG_PTR key = 0;
       OVERLAPPED* overlapped = nullptr;
-      BOOL ok = GetQueuedCompletionStatus(port_.get(), &bytes, &key, &overlapped,
-                                          any ? 0 : timeout_ms);
+      BOOL ok =
+          GetQueuedCompletionStatus(port_.get(), &bytes, &key, &overlapped, any ? 0 : timeout_ms);
       if (!ok && overlapped == nullptr) return any;
       any = true;
       if (key == wake_key) continue;
@@ -551,9 +551,9 @@ class win32_process_runner_t final : public process_runner_t {
         end_tree(child);
         stage = stage_t::ended;
       }
-      const DWORD timeout =
-          stage == stage_t::grace ? static_cast<DWORD>(deadline > now ? deadline - now : 0)
-                                  : infinite;
+      const DWORD timeout = stage == stage_t::grace
+                                ? static_cast<DWORD>(deadline > now ? deadline - now : 0)
+                                : infinite;
       if (!pump(timeout) && timeout == infinite) {
         // The port has failed: nothing will tell of the end, so wait for it here.
         WaitForSingleObject(child.process.get(), infinite);

@@ -123,7 +123,7 @@ const status_case_t status_cases[] = {
     {"exit 0", 0},
     {"exit 3", 3},
     {"cmd /c exit 3", 3},
-    {"exit 130", 130},  // on its own: an ordinary failure, no interrupt
+    {"exit 130", 130},                           // on its own: an ordinary failure, no interrupt
     {"no-such-command-zelkc-test 2>nul", 9009},  // the interpreter's "not recognized"
 };
 
@@ -156,9 +156,9 @@ TEST_F(Win32ProcessRunner, OutputAndErrorArriveWholeInTheOrderWritten) {
   auto runner = platform().make_process_runner(options(2));
   // Far more than the pipe holds, so the command waits for zelkc to read.
   std::string line = std::string(70, 'x');
-  std::vector<finished_command_t> r = run_all(
-      *runner, {"echo one&echo two>&2&echo three",
-                "for /l %i in (1,1,5000) do @echo " + line, "<nul set /p=no line end"});
+  std::vector<finished_command_t> r =
+      run_all(*runner, {"echo one&echo two>&2&echo three",
+                        "for /l %i in (1,1,5000) do @echo " + line, "<nul set /p=no line end"});
   EXPECT_EQ(r[0].output, "one\r\ntwo\r\nthree\r\n");
   std::string expected;
   for (int i = 0; i < 5000; ++i) expected += line + "\r\n";
@@ -203,9 +203,8 @@ TEST_F(Win32ProcessRunner, SlotsLimitWhatMayStart) {
 // A command is reported when it ends, while one started before it still runs: its pipe ends
 // with it, whatever else runs.
 TEST_F(Win32ProcessRunner, CommandEndsWhileAnEarlierOneStillRuns) {
-  write("wait_for_go.bat",
-        "@echo off\r\n:wait\r\nif exist go goto done\r\n" + pause_for(1) +
-            "\r\ngoto wait\r\n:done\r\necho slow done\r\n");
+  write("wait_for_go.bat", "@echo off\r\n:wait\r\nif exist go goto done\r\n" + pause_for(1) +
+                               "\r\ngoto wait\r\n:done\r\necho slow done\r\n");
   auto runner = platform().make_process_runner(options(2));
   runner->start("wait_for_go.bat", 0);
   runner->start("echo quick", 1);
