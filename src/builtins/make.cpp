@@ -26,6 +26,7 @@ class script_commands_t final : public make_commands_t {
       runner_options_t options;
       options.slots = run_.build.jobs == 0 ? 1 : run_.build.jobs;
       options.jobserver = run_.build.jobs != 0;
+      options.choice = &run_.runner_choice;
       runner_ = platform().make_process_runner(options);
     }
     return *runner_;

@@ -9,6 +9,7 @@
 #include "make/build_settings.h"
 #include "make/make_graph.h"
 #include "platform/file_times.h"
+#include "platform/runner_choice.h"
 
 namespace zelkc {
 
@@ -38,6 +39,8 @@ struct run_context_t {
   io_files_t io_files;
   zelkc_stores_t zelkc;
   build_settings_t build;  // -j, -k, -n, -explain
+  // Made at the run's first build command, kept for the rest of the run.
+  runner_choice_t runner_choice;
 };
 
 }  // namespace zelkc

@@ -216,7 +216,7 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
     planned_t& p = plan[index];
     const string_t& command = p.node->build_cmds[p.next_command];
     if (!f.output.empty()) {
-      std::fwrite(f.output.data(), 1, f.output.size(), stdout);
+      write_command_output(f.output);
       flush_stdout();
     }
     files.forget_all();
@@ -261,7 +261,7 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
           report(f);
         } else {
           planned_t& p = plan[f.tag];
-          if (!f.output.empty()) std::fwrite(f.output.data(), 1, f.output.size(), stdout);
+          if (!f.output.empty()) write_command_output(f.output);
           (void)platform().remove_file(p.node->name.c_str());
         }
       }

@@ -89,7 +89,10 @@ class fake_platform_t : public platform_t {
   // then on, and that command does not end by itself (stop_all or run_attached report it
   // with 128 + the signal, its end effect not run). stop_all() reports every running command
   // that way, with its output, and SIGTERM's 143 when no signal came. has_free_slot() is
-  // true while fewer than slots commands run (the fake serves no jobserver).
+  // true while fewer than slots commands run (the fake serves no jobserver). When the options
+  // carry a run's choice and it picks the direct runner, a command that names a program is
+  // recorded in programs_run() instead (still scripted by the whole command), and white space
+  // alone starts nothing and ends with status_no_shell.
   void set_output(const std::string& command, std::string output) {
     outputs_[command] = std::move(output);
   }

@@ -173,6 +173,10 @@ machine_share_t machine_share();
 // wait for ever (a FIFO without a writer) or never end (/dev/zero). "Operation not supported".
 constexpr int not_regular_file_error = ENOTSUP;
 
+// Writes what a command printed to standard output byte for byte, as the command would have
+// written it there itself (a text stream does not add a CR to its line ends).
+void write_command_output(const std::string& bytes);
+
 // Opens an input file for reading as a stream: 0 with out set (the caller closes it), or the
 // errno of the failure, EISDIR for a directory and not_regular_file_error for any other kind
 // of file that is not regular. The open never waits. Outside platform_t because the readers

@@ -363,6 +363,10 @@ machine_share_t machine_share() {
   return share;
 }
 
+void write_command_output(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
 int open_input_file(const char* path, FILE*& out) {
   out = nullptr;
   struct stat st {};

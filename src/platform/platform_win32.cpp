@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/process_runner.h"
 #include "platform/win32_api.h"
+#include "platform/win32_programs.h"
 
 namespace zelkc {
 
@@ -229,45 +230,6 @@ bool is_plain_file(const std::string& path) {
   return attributes_of(path, data) == 0 && !is_dir_attribute(data.dwFileAttributes);
 }
 
-// The file the C runtime's spawn-with-path functions would start for name: the name itself,
-// then each directory of PATH in order; where the name has no extension, each candidate is
-// also tried with .com, .exe, .bat and .cmd. Searched here rather than by _spawnvp, whose
-// search in Wine's runtime drops the separator between a directory and a name now and then.
-bool find_program(const std::string& name, std::string& found) {
-  static constexpr const char* suffixes[] = {".com", ".exe", ".bat", ".cmd"};
-  size_t last = name.find_last_of("\\/:.");
-  const bool has_extension = last != std::string::npos && name[last] == '.';
-  auto try_candidate = [&](const std::string& candidate) {
-    if (is_plain_file(candidate)) {
-      found = candidate;
-      return true;
-    }
-    if (has_extension) return false;
-    for (const char* suffix : suffixes) {
-      if (is_plain_file(candidate + suffix)) {
-        found = candidate + suffix;
-        return true;
-      }
-    }
-    return false;
-  };
-  if (try_candidate(name)) return true;
-  if (name.find_first_of("\\/:") != std::string::npos) return false;
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  for (const char* p = path; *p != '\0';) {
-    const char* end = p;
-    while (*end != '\0' && *end != ';') ++end;
-    if (end != p) {
-      std::string dir(p, end);
-      if (!is_path_separator(dir.back())) dir += path_separator;
-      if (try_candidate(dir + name)) return true;
-    }
-    p = *end == ';' ? end + 1 : end;
-  }
-  return false;
-}
-
 void flush_standard_streams() {
   flush_stdout();
   std::fflush(stderr);
@@ -449,7 +411,7 @@ class win32_platform_t final : public platform_t {
   int run_program(const std::string& program, const std::string& command_line) override {
     flush_standard_streams();
     std::string file;
-    if (!find_program(program, file)) return -1;
+    if (!win32::find_program(program, file)) return -1;
     // One argument: the runtime joins the arguments with blanks, so the line goes unchanged.
     const char* arguments[] = {command_line.c_str(), nullptr};
     intptr_t status = _spawnv(p_wait, file.c_str(), arguments);
@@ -473,13 +435,48 @@ class win32_platform_t final : public platform_t {
   }
 
   std::unique_ptr<process_runner_t> make_process_runner(const runner_options_t& options) override {
-    // One command at a time, whatever -j asks for: the parallel Windows runner is not done
-    // (process_runner_win32.cpp).
     return new_system_process_runner(options);
   }
 };
 
 }  // namespace
+
+// Searched here rather than by _spawnvp, whose search in Wine's runtime drops the separator
+// between a directory and a name now and then.
+bool win32::find_program(const std::string& name, std::string& found) {
+  static constexpr const char* suffixes[] = {".com", ".exe", ".bat", ".cmd"};
+  size_t last = name.find_last_of("\\/:.");
+  const bool has_extension = last != std::string::npos && name[last] == '.';
+  auto try_candidate = [&](const std::string& candidate) {
+    if (is_plain_file(candidate)) {
+      found = candidate;
+      return true;
+    }
+    if (has_extension) return false;
+    for (const char* suffix : suffixes) {
+      if (is_plain_file(candidate + suffix)) {
+        found = candidate + suffix;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (try_candidate(name)) return true;
+  if (name.find_first_of("\\/:") != std::string::npos) return false;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  for (const char* p = path; *p != '\0';) {
+    const char* end = p;
+    while (*end != '\0' && *end != ';') ++end;
+    if (end != p) {
+      std::string dir(p, end);
+      if (!is_path_separator(dir.back())) dir += path_separator;
+      if (try_candidate(dir + name)) return true;
+    }
+    p = *end == ';' ? end + 1 : end;
+  }
+  return false;
+}
 
 platform_t& native_platform() {
   static win32_platform_t instance;
@@ -507,6 +504,17 @@ machine_share_t machine_share() {
   machine_share_t share;
   share.processors = processor_count();
   return share;
+}
+
+void write_command_output(const std::string& bytes) {
+  // Standard output is a text stream here, which would write every LF the command wrote as
+  // CR LF, so the CR LF a Windows program writes would come out as CR CR LF.
+  flush_stdout();
+  const int fd = _fileno(stdout);
+  const int previous = _setmode(fd, o_binary);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  flush_stdout();
+  if (previous != -1) _setmode(fd, previous);
 }
 
 int open_input_file(const char* path, FILE*& out) {

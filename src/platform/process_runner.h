@@ -1,7 +1,8 @@
 // The command runner of the make engine: starts build commands (through the shell, or directly
 // when they need none), collects each one's output, reports them as they end, and turns a stop
 // signal that zelkc receives into an orderly stop of what runs. platform_t::make_process_runner
-// gives the platform's own (process_runner_posix.cpp) or the fake's (fake_process_runner.cpp).
+// gives the platform's own (process_runner_posix.cpp, process_runner_win32.cpp) or the fake's
+// (fake_process_runner.cpp).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace zelkc {
+
+class runner_choice_t;
 
 // The status of a command that could not be started at all (no shell, no pipe, no process).
 constexpr int status_no_shell = -1;
@@ -38,6 +41,11 @@ struct runner_options_t {
   bool direct_start = true;
   // When set, counts the commands that started without the shell (tests).
   uint64_t* direct_count = nullptr;
+  // The run's choice between the command interpreter and the direct runner
+  // (runner_choice.h), made at the runner's first command. Only where the version query has
+  // a meaning (Windows; the fake plays it) does the choice change how commands start: POSIX
+  // has the interpreter alone. Null: the interpreter.
+  runner_choice_t* choice = nullptr;
 };
 
 struct finished_command_t {
@@ -54,6 +62,8 @@ struct finished_command_t {
 // caller asks for it with interrupt_signal(), stops what runs and ends the run with
 // interrupt_exit_status(). Whether the user interrupted is decided from that signal alone,
 // never from a command's status: a command that exits 130 on its own is an ordinary failure.
+// On Windows the console's events stand for the stop signals: Ctrl-C for SIGINT, Ctrl-Break
+// for SIGQUIT, closing the console for SIGHUP, logging off and shutting down for SIGTERM.
 class process_runner_t {
  public:
   virtual ~process_runner_t() = default;
@@ -69,9 +79,11 @@ class process_runner_t {
   // nothing runs. A token taken here and not used by a start() before the next wait() goes
   // back at that wait().
   [[nodiscard]] virtual bool has_free_slot() = 0;
-  // Starts command as the shell would (/bin/sh -c on POSIX; see direct_start) after flushing
-  // stdout and stderr: standard input empty (/dev/null), standard output and error into one
-  // pipe that only this runner reads, its own process group, no other descriptor of zelkc's.
+  // Starts command as the shell would (/bin/sh -c on POSIX, cmd /c on Windows; see
+  // direct_start and choice) after flushing stdout and stderr: standard input empty
+  // (/dev/null, NUL), standard output and error into one pipe that only this runner reads,
+  // its own process group (on Windows also a job object of its own), no other descriptor of
+  // zelkc's.
   // Call only when has_free_slot() said so. A command that cannot be started is reported by
   // the next wait() with status_no_shell.
   virtual void start(const std::string& command, uint64_t tag) = 0;
@@ -85,7 +97,8 @@ class process_runner_t {
   // Stops every running command: the stop signal zelkc received (SIGTERM when none) goes to
   // each one's process group, those still running after grace_ms get SIGKILL, and all are
   // waited for and appended to done with their status and output. Returns with nothing
-  // running.
+  // running. On Windows each group gets Ctrl-Break instead, and the jobs of those still
+  // running after grace_ms are ended (at once where no console can send the event).
   virtual void stop_all(std::vector<finished_command_t>& done) = 0;
 
   // --- One command at a time (the sequential engine).
@@ -95,14 +108,16 @@ class process_runner_t {
   // it. Its status: exit code, 128 + N, or status_no_shell. On a stop signal the command is
   // stopped as stop_all() does (when it shares zelkc's process group, which then received
   // the signal too, it first gets grace_ms to end on its own, then the signal to itself) and
-  // its status returned; interrupt_signal() then tells. When zelkc has already received a
-  // stop signal the command does not start and the result is interrupt_exit_status().
+  // its status returned (on Windows a shared command's job is ended after that grace);
+  // interrupt_signal() then tells. When zelkc has already received a stop signal the
+  // command does not start and the result is interrupt_exit_status().
   [[nodiscard]] virtual int run_attached(const std::string& command) = 0;
 
   // The first stop signal zelkc received while this runner lived, or 0; it takes in a
   // signal that is still on its way. Ask before destroying the runner: a signal that was
   // received but never reported here is raised again, with zelkc's previous handling, when
-  // the runner goes.
+  // the runner goes (on Windows it ends the process with interrupt_exit_status(), as the
+  // console's own handling would have ended it).
   [[nodiscard]] virtual int interrupt_signal() = 0;
 };
 
