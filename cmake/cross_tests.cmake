@@ -34,9 +34,5 @@ set(ZELKC_TEST_ENVIRONMENT "WINEPREFIX=${ZELKC_WINE_PREFIX}" "WINEDEBUG=-all")
 set(ZELKC_TEST_FIXTURES wine_prefix)
 
 # Unit tests that cannot hold on Windows, left out by name:
-# - the failed-write test writes to /dev/full, a device Windows does not have;
-# - the include analyser's tests expect the POSIX normal form ('/', case kept); they are to
-#   take the Windows one (backslashes, lower case) together with the analyser itself.
-#   TODO: drop this filter when the analyser uses normal_form_char.
+# - the failed-write test writes to /dev/full, a device Windows does not have.
 set(ZELKC_GTEST_FILTER_zelkc_builtins_io_tests "-IoTest.FailedWritesAreReportedInTheResult")
-set(ZELKC_GTEST_FILTER_zelkc_builtins_make_tests "-CppDepsTest.*")
