@@ -100,7 +100,7 @@ builtin_done_t sys_get_file_ctime(run_context_t&, const builtin_args_t& args,
     diag("sys_get_file_ctime: %s: %s\n", name.c_str(), std::strerror(error));
     return result.set_empty();
   }
-  return result.set(format_time_text(info.ctime.seconds));
+  return result.set(format_time_text(info.created.seconds));
 }
 
 builtin_done_t sys_get_file_mtime(run_context_t&, const builtin_args_t& args,

@@ -67,7 +67,12 @@ struct file_info_t {
   bool is_link = false;     // the name itself is a symbolic link (lstat only); the times and
                             // size of lstat then describe the link itself
   bool is_regular = false;  // a regular file (after following a link, for stat)
+  // ctime: the last change of the contents or the status, which no program can set back
+  // (POSIX's status time, Windows' change time).
   file_time_t mtime, atime, ctime;
+  // What the C library's stat calls st_ctime: the status time on POSIX, the creation time
+  // on Windows.
+  file_time_t created;
   uint64_t size = 0;
   // Which file it is: no two files that exist at once share both numbers.
   uint64_t device = 0;

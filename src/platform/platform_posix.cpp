@@ -52,6 +52,7 @@ void fill_info(const struct stat& st, file_info_t& out) {
   out.mtime = to_file_time(st.st_mtim);
   out.atime = to_file_time(st.st_atim);
   out.ctime = to_file_time(st.st_ctim);
+  out.created = out.ctime;
   out.size = static_cast<uint64_t>(st.st_size);
   out.device = static_cast<uint64_t>(st.st_dev);
   out.inode = static_cast<uint64_t>(st.st_ino);

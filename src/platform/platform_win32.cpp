@@ -144,18 +144,38 @@ void fill_info(DWORD attributes, const FILETIME& created, const FILETIME& access
                const FILETIME& written, uint64_t size, file_info_t& out) {
   out.is_dir = is_dir_attribute(attributes);
   out.is_link = false;
+  out.is_regular = !out.is_dir;
   out.mtime = to_file_time(written);
   out.atime = to_file_time(accessed);
-  // The creation time: what the C runtime's stat reports as st_ctime here.
-  out.ctime = to_file_time(created);
+  // The creation time is what the C runtime's stat reports as st_ctime here.
+  out.created = to_file_time(created);
+  // Without the change time (below) the last write is the latest change known.
+  out.ctime = out.mtime;
   out.size = out.is_dir ? 0 : size;
 }
 
+file_time_t from_ticks(int64_t ticks) {
+  FILETIME t{};
+  t.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFF);
+  t.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+  return to_file_time(t);
+}
+
+// What the open handle describes. The volume and the file index tell which file it is; the
+// change time moves with every write and rename and, unlike the last write time, SetFileTime
+// cannot set it back, so it plays the part of POSIX's status time.
 int info_by_handle(HANDLE h, file_info_t& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return last_errno();
   fill_info(info.dwFileAttributes, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime,
             size_of(info.nFileSizeHigh, info.nFileSizeLow), out);
+  out.is_regular = !out.is_dir && GetFileType(h) == file_type_disk;
+  out.device = info.dwVolumeSerialNumber;
+  out.inode = size_of(info.nFileIndexHigh, info.nFileIndexLow);
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, file_basic_info, &basic, sizeof basic) &&
+      basic.ChangeTime > 0)
+    out.ctime = from_ticks(basic.ChangeTime);
   return 0;
 }
 
@@ -170,19 +190,29 @@ bool is_directory(const std::string& path) {
   return attributes_of(path, data) == 0 && is_dir_attribute(data.dwFileAttributes);
 }
 
-int stat_following(const std::string& path, file_info_t& out) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (int error = attributes_of(path, data); error != 0) return error;
-  if (!is_link_attribute(data.dwFileAttributes)) {
-    fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
-              data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
-    return 0;
-  }
-  // Opening the name follows the link to what it leads to.
-  handle_t h(open_for(path, file_read_attributes));
-  if (!h.valid()) return last_errno();
-  return info_by_handle(h.get(), out);
+// Opens the name for its attributes alone (directories too): through a link to what it leads
+// to when follow is set, else the link itself.
+HANDLE open_attributes(const std::string& path, bool follow) {
+  return CreateFileA(path.c_str(), file_read_attributes, file_share_all, nullptr, open_existing,
+                     file_flag_backup_semantics | (follow ? 0 : file_flag_open_reparse_point),
+                     nullptr);
 }
+
+// stat (follow) or lstat by a handle on the name. A file the system keeps to itself (opened
+// without sharing, as a paging file is) still shows its attributes, though not which file it is.
+int info_of(const std::string& path, bool follow, file_info_t& out) {
+  handle_t h(open_attributes(path, follow));
+  if (h.valid()) return info_by_handle(h.get(), out);
+  const DWORD error = GetLastError();
+  if (error != error_sharing_violation) return errno_of(error);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (int e = attributes_of(path, data); e != 0) return e;
+  fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
+            data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
+  return 0;
+}
+
+int stat_following(const std::string& path, file_info_t& out) { return info_of(path, true, out); }
 
 bool follows_to_dir(const std::string& path) {
   file_info_t info;
@@ -280,10 +310,11 @@ class win32_platform_t final : public platform_t {
   int lstat(const std::string& path, file_info_t& out) override {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (int error = attributes_of(path, data); error != 0) return error;
-    fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
-              data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
+    if (int error = info_of(path, !is_link_attribute(data.dwFileAttributes), out); error != 0)
+      return error;
     if (is_link_attribute(data.dwFileAttributes)) {
       out.is_link = true;
+      out.is_regular = false;
       // The directory bit always describes what the name leads to.
       out.is_dir = follows_to_dir(path);
     }
