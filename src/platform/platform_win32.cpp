@@ -30,8 +30,9 @@ int errno_of(DWORD error) {
     case error_bad_net_name:
     case error_invalid_name:
     case error_bad_pathname:
-    case error_filename_exced_range:
       return ENOENT;
+    case error_filename_exced_range:
+      return ENAMETOOLONG;
     case error_too_many_open_files:
       return EMFILE;
     case error_access_denied:
@@ -71,6 +72,21 @@ int errno_of(DWORD error) {
 }
 
 int last_errno() { return errno_of(GetLastError()); }
+
+// The names the system refuses, refused before they are looked at, so that every call names
+// the same fault (left to the system, one call says the name is too long and the next that no
+// such file exists): a path of max_path characters or more (the limit of the ...A calls), or
+// one with a part longer than a file system's longest name.
+constexpr size_t longest_name_part = 255;
+int name_error(const std::string& path) {
+  if (path.size() >= max_path) return ENAMETOOLONG;
+  size_t part = 0;
+  for (char c : path) {
+    part = is_path_separator(c) ? 0 : part + 1;
+    if (part > longest_name_part) return ENAMETOOLONG;
+  }
+  return 0;
+}
 
 // FILETIME counts 100 ns steps from 1601-01-01; file_time_t counts from 1970-01-01.
 constexpr int64_t ticks_per_second = 10'000'000;
@@ -305,9 +321,13 @@ void flush_standard_streams() {
 
 class win32_platform_t final : public platform_t {
  public:
-  int stat(const std::string& path, file_info_t& out) override { return stat_following(path, out); }
+  int stat(const std::string& path, file_info_t& out) override {
+    if (int error = name_error(path)) return error;
+    return stat_following(path, out);
+  }
 
   int lstat(const std::string& path, file_info_t& out) override {
+    if (int error = name_error(path)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (int error = attributes_of(path, data); error != 0) return error;
     if (int error = info_of(path, !is_link_attribute(data.dwFileAttributes), out); error != 0)
@@ -324,6 +344,7 @@ class win32_platform_t final : public platform_t {
   int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override {
     out.clear();
     if (dir.empty()) return ENOENT;
+    if (int error = name_error(dir)) return error;
     const std::string prefix = entry_prefix(dir);
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA((prefix + "*").c_str(), &data);
@@ -374,6 +395,7 @@ class win32_platform_t final : public platform_t {
 
   int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     FILETIME a{}, m{};
     if (!to_filetime(atime, a) || !to_filetime(mtime, m)) return EINVAL;
     handle_t h(open_for(path, file_write_attributes));
@@ -384,6 +406,7 @@ class win32_platform_t final : public platform_t {
 
   int touch(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     // Opening "always" creates a missing file empty and leaves an existing one as it is.
     handle_t h(open_for(path, file_write_attributes, open_always));
     if (!h.valid()) return last_errno();
@@ -395,6 +418,7 @@ class win32_platform_t final : public platform_t {
 
   int remove_file(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (int error = attributes_of(path, data); error != 0) return error;
     const bool is_dir = is_dir_attribute(data.dwFileAttributes);
@@ -407,6 +431,7 @@ class win32_platform_t final : public platform_t {
   }
 
   bool is_readable_file(const std::string& path) override {
+    if (name_error(path) != 0) return false;
     // Without backup semantics a directory does not open.
     handle_t h(CreateFileA(path.c_str(), generic_read, file_share_all, nullptr, open_existing,
                            file_attribute_normal, nullptr));
@@ -417,6 +442,7 @@ class win32_platform_t final : public platform_t {
                 file_info_t& info) override {
     contents.clear();
     whole = false;
+    if (int error = name_error(path)) return error;
     handle_t h(CreateFileA(path.c_str(), generic_read, file_share_all, nullptr, open_existing,
                            file_attribute_normal, nullptr));
     if (!h.valid()) {
@@ -449,6 +475,7 @@ class win32_platform_t final : public platform_t {
 
   int change_cwd(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     if (!SetCurrentDirectoryA(path.c_str())) {
       int error = last_errno();
       // A name that is not a directory fails as on POSIX.
@@ -542,6 +569,7 @@ machine_share_t machine_share() {
 
 int open_input_file(const char* path, FILE*& out) {
   out = nullptr;
+  if (int error = name_error(path)) return error;
   if (is_directory(path)) return EISDIR;
   // Binary: a text-mode read would end at a 0x1A byte and fold CR LF; the readers skip
   // carriage returns themselves.
