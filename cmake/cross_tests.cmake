@@ -32,7 +32,3 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix
 # zelkc_test_properties gives these to every test that runs a built program.
 set(ZELKC_TEST_ENVIRONMENT "WINEPREFIX=${ZELKC_WINE_PREFIX}" "WINEDEBUG=-all")
 set(ZELKC_TEST_FIXTURES wine_prefix)
-
-# Unit tests that cannot hold on Windows, left out by name:
-# - the failed-write test writes to /dev/full, a device Windows does not have.
-set(ZELKC_GTEST_FILTER_zelkc_builtins_io_tests "-IoTest.FailedWritesAreReportedInTheResult")

@@ -44,7 +44,12 @@ void write_text(FILE* stream, const string_t& s) { std::fwrite(s.text(), 1, s.le
 }  // namespace
 
 int io_file_t::close() {
-  int error = std::fclose(stream) != 0 ? errno : 0;
+  // The buffer goes out first, on its own: a C runtime's fclose may answer success after its
+  // last write failed (Wine's does), and the text would be lost without a word.
+  errno = 0;
+  int error = std::fflush(stream) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  errno = 0;
+  if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   stream = nullptr;
   return error;
 }
