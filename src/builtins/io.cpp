@@ -24,7 +24,8 @@ builtin_done_t open_with_mode(io_files_t& files, const builtin_args_t& args,
   string_t name = arg_string(args, 0);
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) {
-    const char* error = std::strerror(errno);
+    // A directory is named as one on every platform.
+    const char* error = std::strerror(fopen_error(name.c_str(), errno));
     if (create) {
       diag("io_file_create: cannot create file '%s': %s\n", name.c_str(), error);
     } else {

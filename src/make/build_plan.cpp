@@ -46,7 +46,8 @@ bool plan_files_t::open_one(file_t& file, const char* path) {
     fs_changed();
     return true;
   }
-  diag("%s: %s: %s\n", file.option, path, std::strerror(errno));
+  // A directory is named as one on every platform.
+  diag("%s: %s: %s\n", file.option, path, std::strerror(fopen_error(path, errno)));
   return false;
 }
 
