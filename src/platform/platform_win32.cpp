@@ -185,7 +185,6 @@ int info_by_handle(HANDLE h, file_info_t& out) {
   if (!GetFileInformationByHandle(h, &info)) return last_errno();
   fill_info(info.dwFileAttributes, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime,
             size_of(info.nFileSizeHigh, info.nFileSizeLow), out);
-  out.is_regular = !out.is_dir && GetFileType(h) == file_type_disk;
   out.device = info.dwVolumeSerialNumber;
   out.inode = size_of(info.nFileIndexHigh, info.nFileIndexLow);
   FILE_BASIC_INFO basic{};
