@@ -33,7 +33,7 @@ void include_analyser_t::set_scan_cache(const char* path) {
 void include_analyser_t::write_scan_cache() {
   if (scan_cache_ == nullptr) return;
   if (int error = scan_cache_->write()) {
-    diag("cannot write scan cache: %s: %s\n", scan_cache_->path().c_str(), std::strerror(error));
+    diag("cannot write scan cache: %s: %s\n", scan_cache_->path().c_str(), error_text(error));
   }
 }
 

@@ -25,7 +25,7 @@ builtin_done_t open_with_mode(io_files_t& files, const builtin_args_t& args,
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) {
     // A directory is named as one on every platform.
-    const char* error = std::strerror(fopen_error(name.c_str(), errno));
+    const char* error = error_text(fopen_error(name.c_str(), errno));
     if (create) {
       diag("io_file_create: cannot create file '%s': %s\n", name.c_str(), error);
     } else {
@@ -60,7 +60,7 @@ bool io_files_t::close_all() {
   for (uint32_t i = 0; i < table.count(); ++i) {
     io_file_t& file = table.at(i);
     if (int error = file.close(); error != 0) {
-      diag("io_file_close: cannot write file '%s': %s\n", file.path.c_str(), std::strerror(error));
+      diag("io_file_close: cannot write file '%s': %s\n", file.path.c_str(), error_text(error));
       all_written = false;
     }
   }
@@ -103,7 +103,7 @@ builtin_done_t io_print_file(run_context_t& run, const builtin_args_t& args,
     int error = errno != 0 ? errno : EIO;
     string_t& text = result.text();
     text.assign("io_print: ");
-    text.append(std::strerror(error));
+    text.append(error_text(error));
     return result.done();
   }
   return result.set_empty();
@@ -136,7 +136,7 @@ builtin_done_t io_file_close(run_context_t& run, const builtin_args_t& args,
   if (error != 0) {
     string_t& text = result.text();
     text.assign("io_file_close: ");
-    text.append(std::strerror(error));
+    text.append(error_text(error));
     return result.done();
   }
   return result.set_empty();

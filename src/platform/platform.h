@@ -166,6 +166,11 @@ void fs_changed();
 // (Windows), so that every build names the same fault.
 int fopen_error(const char* path, int error);
 
+// The text of an errno code in messages and results: the C library's, except for the codes the
+// C library of Windows has none for (it knows the classic ones only), which read as on POSIX,
+// so that every message is the same on every platform.
+const char* error_text(int error);
+
 // The number of processors this process may run on (at least 1).
 unsigned processor_count();
 

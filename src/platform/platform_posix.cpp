@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/alloc.h"
@@ -322,6 +323,8 @@ platform_t& native_platform() {
   static posix_platform_t instance;
   return instance;
 }
+
+const char* error_text(int error) { return std::strerror(error); }
 
 // fopen opens a directory here (the read fails): no failed open is a directory's.
 int fopen_error(const char*, int error) { return error; }

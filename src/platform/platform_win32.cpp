@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/diag.h"
@@ -541,6 +542,20 @@ class win32_platform_t final : public platform_t {
 platform_t& native_platform() {
   static win32_platform_t instance;
   return instance;
+}
+
+const char* error_text(int error) {
+  // The codes past the C runtime's table that zelkc reports, with POSIX's texts.
+  switch (error) {
+    case not_regular_file_error:
+      return "Operation not supported";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case EOVERFLOW:
+      return "Value too large for defined data type";
+    default:
+      return std::strerror(error);
+  }
 }
 
 int fopen_error(const char* path, int error) {
