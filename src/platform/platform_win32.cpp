@@ -432,10 +432,11 @@ class win32_platform_t final : public platform_t {
 
   bool is_readable_file(const std::string& path) override {
     if (name_error(path) != 0) return false;
-    // Without backup semantics a directory does not open.
+    // Without backup semantics a directory does not open. A pipe or a device opens, but
+    // reading it could wait or never end.
     handle_t h(CreateFileA(path.c_str(), generic_read, file_share_all, nullptr, open_existing,
                            file_attribute_normal, nullptr));
-    return h.valid();
+    return h.valid() && GetFileType(h.get()) == file_type_disk;
   }
 
   int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
@@ -451,9 +452,9 @@ class win32_platform_t final : public platform_t {
       if (error == EACCES && is_directory(path)) return EISDIR;
       return error;
     }
+    if (GetFileType(h.get()) != file_type_disk) return not_regular_file_error;
     if (int error = info_by_handle(h.get(), info); error != 0) return error;
-    if (GetFileType(h.get()) == file_type_disk && info.size <= limit)
-      whole = read_whole(h.get(), info.size, limit, contents);
+    if (info.size <= limit) whole = read_whole(h.get(), info.size, limit, contents);
     return 0;
   }
 
