@@ -184,8 +184,7 @@ const std::vector<const cpp_file_t*>& include_analyser_t::closure(const char* na
   listed_.clear();
   // Most names come back as the queries' own results: already in normal form.
   std::string_view key(name);
-  const cpp_file_t* root =
-      cpp_is_normal_form(key) ? find(key) : find(cpp_normal_form(name).view());
+  const cpp_file_t* root = cpp_is_normal_form(key) ? find(key) : find(cpp_normal_form(name).view());
   if (root == nullptr) return listed_;
   // Each record carries the number of the last query that listed it, so the walk needs no set
   // of its own.

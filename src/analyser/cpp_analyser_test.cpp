@@ -199,7 +199,8 @@ TEST(IncludeAnalyser, UnreadableFileStopsTheWalkWithAndWithoutHelpers) {
 TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   fake_platform_t fs;
   scoped_platform_override_t use(fs);
-  fs.add_file("/src/main.c", "#include \"Sub\\Part.H\"\n#include <Lib/X.h>\n#include \"sub/part.h\"\n");
+  fs.add_file("/src/main.c",
+              "#include \"Sub\\Part.H\"\n#include <Lib/X.h>\n#include \"sub/part.h\"\n");
   fs.add_file("/src/Sub/Part.H", "");
   fs.add_file("/src/sub/part.h", "");
   fs.add_file("/inc/Lib/X.h", "");

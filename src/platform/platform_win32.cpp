@@ -223,8 +223,8 @@ int info_of(const std::string& path, bool follow, file_info_t& out) {
   if (error != error_sharing_violation) return errno_of(error);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (int e = attributes_of(path, data); e != 0) return e;
-  fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
-            data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
+  fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime,
+            size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
   return 0;
 }
 

@@ -88,7 +88,7 @@ constexpr DWORD file_read_attributes = 0x80;
 constexpr DWORD file_share_all = 0x1 | 0x2 | 0x4;  // read, write, delete
 constexpr DWORD open_existing = 3;
 constexpr DWORD open_always = 4;
-constexpr DWORD file_flag_backup_semantics = 0x02000000;  // opens directories too
+constexpr DWORD file_flag_backup_semantics = 0x02000000;    // opens directories too
 constexpr DWORD file_flag_open_reparse_point = 0x00200000;  // the link itself, not its target
 constexpr DWORD file_type_disk = 1;
 inline HANDLE invalid_handle_value() { return reinterpret_cast<HANDLE>(~uintptr_t{0}); }
