@@ -32,11 +32,10 @@ set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix
 # zelkc_test_properties gives these to every test that runs a built program.
 set(ZELKC_TEST_ENVIRONMENT "WINEPREFIX=${ZELKC_WINE_PREFIX}" "WINEDEBUG=-all")
 set(ZELKC_TEST_FIXTURES wine_prefix)
-
-# Unit tests that cannot hold on Windows, left out by name:
-# - the failed-write test writes to /dev/full, a device Windows does not have;
-# - the include analyser's tests expect the POSIX normal form ('/', case kept); they are to
-#   take the Windows one (backslashes, lower case) together with the analyser itself.
-#   TODO: drop this filter when the analyser uses normal_form_char.
-set(ZELKC_GTEST_FILTER_zelkc_builtins_io_tests "-IoTest.FailedWritesAreReportedInTheResult")
-set(ZELKC_GTEST_FILTER_zelkc_builtins_make_tests "-CppDepsTest.*")
+# zelkc.exe as a command that tests written for a POSIX program can start: a script that hands
+# its arguments to zelkc.exe through Wine (in the prefix that the test's environment names).
+set(ZELKC_WINE_LAUNCHER ${CMAKE_BINARY_DIR}/zelkc-wine)
+file(GENERATE OUTPUT ${ZELKC_WINE_LAUNCHER}
+     CONTENT "#!/bin/sh\nexec \"${CMAKE_CROSSCOMPILING_EMULATOR}\" \"$<TARGET_FILE:zelkc>\" \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                      WORLD_READ WORLD_EXECUTE)

@@ -277,11 +277,14 @@ REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__fil
 class Target:
     """How zelkc is run: directly (POSIX), or as a Windows program through Wine."""
 
-    def __init__(self, zelkc, wine=None, wine_env=None):
+    def __init__(self, zelkc, wine=None, wine_env=None, launcher=None):
         self.zelkc = zelkc
         self.wine = wine
         self.wine_env = wine_env or {}
         self.platform = "windows" if wine else "posix"
+        # What {ZELKC} names: the binary itself, or under Wine a shell script that starts it
+        # through Wine, so that the shell commands of a case can start zelkc too.
+        self.launcher = launcher or zelkc
 
     def command(self, args):
         return ([self.wine] if self.wine else []) + [self.zelkc] + args
@@ -310,13 +313,13 @@ class CaseRunner:
     def substitute(self, text):
         text = text.replace("{TMP}", self.tmp).replace("{REPO}", REPOSITORY)
         text = text.replace("{NTMP}", self.target.native_path(self.tmp))
-        return text.replace("{ZELKC}", self.zelkc or "")
+        return text.replace("{ZELKC}", self.target.launcher or "")
 
     def substitute_regex(self, text):
         text = text.replace("{TMP}", re.escape(self.tmp))
         text = text.replace("{REPO}", re.escape(REPOSITORY))
         text = text.replace("{NTMP}", re.escape(self.target.native_path(self.tmp)))
-        return text.replace("{ZELKC}", re.escape(self.zelkc or ""))
+        return text.replace("{ZELKC}", re.escape(self.target.launcher or ""))
 
     def for_this_platform(self, step):
         return not (step.flags & PLATFORMS) or self.target.platform in step.flags
@@ -421,7 +424,8 @@ class CaseRunner:
         elif k == "cwd":
             self.cwd = self.path(arg)
         elif k == "program":
-            self.program = self.substitute(arg)
+            # zelkc named as the program is the target again, run as every zelkc run is.
+            self.program = None if arg == "{ZELKC}" else self.substitute(arg)
         elif k == "expect-file":
             self.expect_file(step)
         elif k == "expect-exists":
@@ -493,7 +497,8 @@ class CaseRunner:
             raise CaseFileError("%s: no zelkc binary given (--zelkc)" % where)
         # The harness's own programs are the host's; only zelkc is the target's.
         argv = [self.program] + args if self.program else self.wrap + self.target.command(args)
-        env = self.env if self.program else dict(self.env, **self.target.wine_env)
+        # Wine's settings reach the programs too: their commands may start zelkc.
+        env = dict(self.env, **self.target.wine_env)
         # A session of its own, so a timeout can stop the commands zelkc started as well.
         proc = subprocess.Popen([a.encode("latin-1") for a in argv], cwd=self.cwd, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -508,7 +513,8 @@ class CaseRunner:
             except ProcessLookupError:
                 pass
             out, err = proc.communicate()
-        if not self.program:
+        # A program's run that starts zelkc ({ZELKC} in its arguments) shows zelkc's output.
+        if not self.program or "{ZELKC}" in step.arg:
             trouble = WINE_TROUBLE_RE.search(err) if self.target.wine else None
             if trouble and self.wine_trouble is None:
                 self.wine_trouble = trouble.group(0).decode("latin-1")
@@ -693,7 +699,15 @@ def main():
         print("e2e_runner: no wineserver found beside %s" % wine, file=sys.stderr)
         return 2
     with WinePrefix(wine, wineserver) as prefix:
-        return play_all(cases, Target(zelkc, wine, prefix.env), options)
+        launcher_dir = tempfile.mkdtemp(prefix="zelkc-e2e-launcher-")
+        try:
+            launcher = os.path.join(launcher_dir, "zelkc")
+            with open(launcher, "w") as f:
+                f.write("#!/bin/sh\nexec %s %s \"$@\"\n" % (shlex.quote(wine), shlex.quote(zelkc or "")))
+            os.chmod(launcher, 0o755)
+            return play_all(cases, Target(zelkc, wine, prefix.env, launcher), options)
+        finally:
+            shutil.rmtree(launcher_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -26,14 +26,14 @@ void include_analyser_t::set_scan_cache(const char* path) {
   std::string cwd;
   bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' ||
                                     (name.size() > 1 && name[1] == ':'));
-  if (!absolute && platform().get_cwd(cwd) == 0) name = cwd + "/" + name;
+  if (!absolute && platform().get_cwd(cwd) == 0) name = cwd + path_separator + name;
   scan_cache_ = std::make_unique<cpp_scan_cache_t>(path, std::move(name));
 }
 
 void include_analyser_t::write_scan_cache() {
   if (scan_cache_ == nullptr) return;
   if (int error = scan_cache_->write()) {
-    diag("cannot write scan cache: %s: %s\n", scan_cache_->path().c_str(), std::strerror(error));
+    diag("cannot write scan cache: %s: %s\n", scan_cache_->path().c_str(), error_text(error));
   }
 }
 
@@ -182,10 +182,9 @@ bool include_analyser_t::run() {
 
 const std::vector<const cpp_file_t*>& include_analyser_t::closure(const char* name) {
   listed_.clear();
-  // A name without a backslash is its own normal form, up to its first NUL.
+  // Most names come back as the queries' own results: already in normal form.
   std::string_view key(name);
-  const cpp_file_t* root =
-      key.find('\\') == std::string_view::npos ? find(key) : find(cpp_normal_form(name).view());
+  const cpp_file_t* root = cpp_is_normal_form(key) ? find(key) : find(cpp_normal_form(name).view());
   if (root == nullptr) return listed_;
   // Each record carries the number of the last query that listed it, so the walk needs no set
   // of its own.

@@ -16,6 +16,7 @@
 #include "core/diag.h"
 #include "platform/fake_platform.h"
 #include "platform/file_times.h"
+#include "platform/test_paths.h"
 
 namespace zelkc {
 namespace {
@@ -188,8 +189,40 @@ TEST(IncludeAnalyser, UnreadableFileStopsTheWalkWithAndWithoutHelpers) {
     scoped_diag_capture_t capture;
     EXPECT_FALSE(analyser.run());
     EXPECT_EQ(std::string(capture.text()),
-              "cannot open file: /src/gone.c: No such file or directory\n");
+              "cannot open file: " + test::native("/src/gone.c") + ": No such file or directory\n");
   }
+}
+
+// The names the analyser opens and reports: POSIX keeps their case and writes '/', Windows
+// lower-cases them and writes '\\'. Names that differ only where the normal form does not
+// are one file; a query may spell its name either way.
+TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
+  fake_platform_t fs;
+  scoped_platform_override_t use(fs);
+  fs.add_file("/src/main.c",
+              "#include \"Sub\\Part.H\"\n#include <Lib/X.h>\n#include \"sub/part.h\"\n");
+  fs.add_file("/src/Sub/Part.H", "");
+  fs.add_file("/src/sub/part.h", "");
+  fs.add_file("/inc/Lib/X.h", "");
+  fs.add_file("/inc/lib/x.h", "");
+  file_times_t times;
+  include_analyser_t analyser(times);
+  analyser.add_include_path(string_t("/inc/"));
+  analyser.add_file("/src/main.c");
+  analyser.add_file("\\src\\main.c");  // the same file
+  ASSERT_TRUE(analyser.run());
+  auto names = [&analyser](const char* query) {
+    std::vector<std::string> out;
+    for (const cpp_file_t* f : analyser.closure(query)) out.emplace_back(f->name.view());
+    return out;
+  };
+  const std::vector<std::string> expected =
+      file_names_fold_case
+          ? std::vector<std::string>{"\\src\\sub\\part.h", "\\inc\\lib\\x.h"}
+          : std::vector<std::string>{"/src/Sub/Part.H", "/inc/Lib/X.h", "/src/sub/part.h"};
+  EXPECT_EQ(names("/src/main.c"), expected);
+  EXPECT_EQ(names("\\src/main.c"), expected);
+  EXPECT_EQ(names("/SRC/Main.C"), file_names_fold_case ? expected : std::vector<std::string>{});
 }
 
 }  // namespace

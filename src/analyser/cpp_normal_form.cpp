@@ -10,25 +10,45 @@
 
 namespace zelkc {
 
+namespace {
+
+// The length of the part of a name in normal form that ".." cannot climb out of: "/" on POSIX;
+// "\\", "x:\\" or the "\\\\" of a network name on Windows; 0 for a relative name.
+size_t root_length(std::string_view name) {
+  constexpr char sep = path_separator;
+  if (name.starts_with(sep)) return sep == '\\' && name.size() > 1 && name[1] == sep ? 2 : 1;
+  if (sep == '\\' && name.size() > 2 && name[1] == ':' && name[2] == sep) return 3;
+  return 0;
+}
+
+}  // namespace
+
 void cpp_drop_redundant_parts(string_t& candidate) {
+  constexpr char sep = path_separator;
   const std::string_view name = candidate.view();
-  const size_t last = name.rfind('/');
+  const size_t last = name.rfind(sep);
   if (last == std::string_view::npos) return;
   // Most names have nothing to drop: the folders are looked at only when they may.
   const std::string_view folders = name.substr(0, last + 1);
+  const size_t root = root_length(name);
   constexpr auto none = std::string_view::npos;
-  if (folders.find("//") == none && folders.find("/./") == none && folders.find("/../") == none &&
-      !folders.starts_with("./") && !folders.starts_with("../")) {
+  const char twice[] = {sep, sep, 0}, dot[] = {sep, '.', sep, 0}, dots[] = {sep, '.', '.', sep, 0},
+             lead_dot[] = {'.', sep, 0}, lead_dots[] = {'.', '.', sep, 0};
+  // The doubled separator that begins a network name is its root, not an empty part.
+  if (folders.find(twice, root == 2 ? 2 : 0) == none && folders.find(dot) == none &&
+      folders.find(dots) == none && !folders.starts_with(lead_dot) &&
+      !folders.starts_with(lead_dots)) {
     return;
   }
-  std::string kept(name.starts_with('/') ? "/" : "");
+  std::string kept(name.substr(0, root));
   std::vector<size_t> starts;  // where each kept folder begins in kept
-  for (size_t begin = 0; begin <= last;) {
-    const size_t end = name.find('/', begin);
+  for (size_t begin = root; begin <= last;) {
+    const size_t end = name.find(sep, begin);
     const std::string_view part = name.substr(begin, end - begin);
     begin = end + 1;
     if (part.empty() || part == ".") continue;
-    if (part == ".." && !starts.empty() && std::string_view(kept).substr(starts.back()) != "../") {
+    if (part == ".." && !starts.empty() &&
+        std::string_view(kept).substr(starts.back()) != lead_dots) {
       file_info_t info;
       std::string folder = kept.substr(0, kept.size() - 1);
       if (platform().lstat(folder, info) == 0 && info.is_dir && !info.is_link) {
@@ -39,7 +59,7 @@ void cpp_drop_redundant_parts(string_t& candidate) {
     }
     starts.push_back(kept.size());
     kept.append(part);
-    kept.push_back('/');
+    kept.push_back(sep);
   }
   kept.append(name.substr(last + 1));
   if (!kept.empty() && kept.size() < name.size()) {

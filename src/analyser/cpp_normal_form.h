@@ -7,15 +7,28 @@
 
 #include "core/string.h"
 #include "core/string_list.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
-// The normal form of a file name (POSIX file names are case-sensitive, so only the separator
-// changes: every '\' becomes '/'), in place and as a copy.
+// The normal form of a file name, in place and as a copy: every separator becomes the one this
+// platform writes and, where file names have no case, letters are lower-cased (normal_form_char).
+// So POSIX turns every '\' into '/' and keeps the case; Windows turns every '/' into '\' and
+// Src/Main.CPP into src\main.cpp.
 inline void cpp_to_normal_form(string_t& name) {
   for (uint32_t i = 0; i < name.length(); ++i) {
-    if (name.at(i) == '\\') name.set_at(i, '/');
+    const char c = name.at(i);
+    const char normal = normal_form_char(c);
+    if (normal != c) name.set_at(i, normal);
   }
+}
+
+// True when the name is its own normal form (up to its first NUL, as the analyser keeps names).
+inline bool cpp_is_normal_form(std::string_view name) {
+  for (char c : name) {
+    if (normal_form_char(c) != c) return false;
+  }
+  return true;
 }
 
 inline string_t cpp_normal_form(const char* name) {

@@ -386,7 +386,7 @@ void cpp_scan_stream(FILE* stream, cpp_include_sink_t& sink, uint32_t block_size
 }
 
 void cpp_report_cannot_open(const char* path, int error) {
-  diag("cannot open file: %s: %s\n", path, std::strerror(error));
+  diag("cannot open file: %s: %s\n", path, error_text(error));
 }
 
 int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info) {

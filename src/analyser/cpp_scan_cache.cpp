@@ -348,8 +348,12 @@ int cpp_scan_cache_t::write() {
       return 0;
     }
     error = errno != 0 ? errno : EIO;
-    // (On POSIX, EEXIST means a directory full of files there, which remove leaves alone.)
-    if (error == EEXIST && std::remove(where_.c_str()) == 0) {
+    // A directory in the way is named as one, as POSIX's rename names it (Windows' says that
+    // the name exists); remove would leave it alone anyway.
+    file_info_t in_the_way;
+    if (error == EEXIST && platform().stat(where_, in_the_way) == 0 && in_the_way.is_dir) {
+      error = EISDIR;
+    } else if (error == EEXIST && std::remove(where_.c_str()) == 0) {
       errno = 0;
       if (std::rename(temporary.c_str(), where_.c_str()) == 0) {
         fs_changed();

@@ -176,7 +176,8 @@ TEST_F(ScanCache, RealFileIsFoundUntilItChangesOrIsReplaced) {
 
   const std::string other = dir_ + "/b.h";
   std::ofstream(other) << "#include <y.h>\n";
-  fs::last_write_time(other, fs::last_write_time(name));
+  // The layer sets the time to the nanosecond (the C++ library on Windows keeps seconds).
+  ASSERT_EQ(platform().set_times(other, read.info.atime, read.info.mtime), 0);
   fs::rename(other, name);
   file_info_t replaced = stat_of(name);
   EXPECT_EQ(replaced.size, read.info.size);

@@ -12,6 +12,8 @@
 #include "builtins/make_test_util.h"
 #include "core/diag.h"
 #include "engine/expr_nodes.h"
+#include "platform/platform.h"
+#include "platform/test_paths.h"
 
 namespace zelkc {
 namespace {
@@ -19,6 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::call_builtin;
 using strings_t = std::vector<std::string>;
+using test::n;
+
+// The name as the analyser reports it: with the separator this build writes and, where file
+// names have no case (Windows), in lower case.
+std::string normal(std::string name) {
+  for (char& c : name) {
+    if (c == '/' || c == '\\') c = path_separator;
+    if (file_names_fold_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
 
 class CppDepsTest : public ::testing::Test {
  protected:
@@ -58,9 +71,9 @@ class CppDepsTest : public ::testing::Test {
   // Names relative to the test's folder, for readable expectations.
   strings_t query_relative(const std::string& name) {
     strings_t out;
-    for (const std::string& s : query(name)) {
-      out.push_back(s.rfind(dir_.string() + "/", 0) == 0 ? s.substr(dir_.string().size() + 1) : s);
-    }
+    const std::string folder = normal(dir_.string()) + path_separator;
+    for (const std::string& s : query(name))
+      out.push_back(s.rfind(folder, 0) == 0 ? s.substr(folder.size()) : s);
     return out;
   }
 
@@ -79,7 +92,7 @@ TEST_F(CppDepsTest, QuotedIncludeLooksNextToTheFileFirst) {
   add_file(at("src/main.cpp"));
   EXPECT_EQ(run_analyzer(), "");
   EXPECT_EQ(err_, "");
-  EXPECT_EQ(query_relative(at("src/main.cpp")), (strings_t{"src/b.h", "inc/c.h", "inc/e.h"}));
+  EXPECT_EQ(query_relative(at("src/main.cpp")), n({"src/b.h", "inc/c.h", "inc/e.h"}));
 }
 
 TEST_F(CppDepsTest, HeadersOfEverySizeAreScannedOnce) {
@@ -108,7 +121,7 @@ TEST_F(CppDepsTest, IncludePathsAreTriedInOrder) {
   EXPECT_EQ(call("cpp_add_include_path", {strings_t{at("one"), at("two") + "/"}}), "");
   add_file(at("main.cpp"));
   EXPECT_EQ(run_analyzer(), "");
-  EXPECT_EQ(query_relative(at("main.cpp")), (strings_t{"one/x.h", "two/y.h"}));
+  EXPECT_EQ(query_relative(at("main.cpp")), n({"one/x.h", "two/y.h"}));
 }
 
 TEST_F(CppDepsTest, ClosureListsDirectIncludesFirstThenBreadthFirstEachOnce) {
@@ -149,33 +162,54 @@ TEST_F(CppDepsTest, NamesFoundThroughDotPartsAreTheFilesShorterNames) {
   add_path(at("inc//"));
   add_file(at("main.cpp"));
   EXPECT_EQ(run_analyzer(), "");
-  EXPECT_EQ(query_relative(at("main.cpp")), (strings_t{"inc/a.h", "inc/sub/c.h", "inc/b.h"}));
+  EXPECT_EQ(query_relative(at("main.cpp")), n({"inc/a.h", "inc/sub/c.h", "inc/b.h"}));
 }
 
 // ".." after a symbolic link leads to the parent of the link's target, and after a missing
-// folder nowhere: those names stay as written, and open or fail as the system has it.
+// folder nowhere: those names stay as written, and open or fail as the system has it. POSIX
+// looks each part up, so only the name through the link opens; Windows takes "dir\.." away
+// from the name before it looks anything up, so only the name through the missing folder does
+// (and a link, which Wine cannot make, changes nothing there).
 TEST_F(CppDepsTest, DotDotAfterALinkOrAMissingFolderStays) {
+  const bool windows = path_separator == '\\';
   write("main.cpp", "#include \"lnk/../z.h\"\n#include \"nodir/../w.h\"\n");
   write("real/deep/keep.h", "");
   write("real/z.h", "");
   write("w.h", "");
-  fs::create_directory_symlink("real/deep", at("lnk"));
+  std::error_code no_link;
+  fs::create_directory_symlink("real/deep", at("lnk"), no_link);
+  if (!windows) {
+    ASSERT_FALSE(no_link) << no_link.message();
+  }
   add_file(at("main.cpp"));
   EXPECT_EQ(run_analyzer(), "");
-  EXPECT_EQ(query_relative(at("main.cpp")), strings_t{"lnk/../z.h"});
+  EXPECT_EQ(query_relative(at("main.cpp")), windows ? n({"nodir/../w.h"}) : n({"lnk/../z.h"}));
 }
 
-TEST_F(CppDepsTest, NamesTakeTheSlashFormAndKeepTheirCase) {
-  write("Src/Main.cpp", "#include <sub\\Part.h>\n");
+// POSIX names keep their case, and the separator becomes '/'; Windows names are lower-cased,
+// and the separator becomes '\'. Either way, two spellings of one normal form are one file.
+TEST_F(CppDepsTest, NamesTakeThePlatformsNormalForm) {
+  write("Src/Main.cpp", "#include <sub\\Part.h>\n#include \"Sub/Two.H\"\n");
   write("inc/sub/Part.h", "");
+  write("Src/Sub/Two.H", "");
   add_path(at("inc"));
   add_file(at("Src\\Main.cpp"));
   add_file(at("Src/Main.cpp"));  // the same file
   EXPECT_EQ(run_analyzer(), "");
-  strings_t expected{at("inc/sub/Part.h")};
+  EXPECT_EQ(err_, "");
+  const std::string folder = dir_.string();
+  const strings_t expected =
+      file_names_fold_case
+          ? strings_t{normal(folder) + "\\inc\\sub\\part.h", normal(folder) + "\\src\\sub\\two.h"}
+          : strings_t{folder + "/inc/sub/Part.h", folder + "/Src/Sub/Two.H"};
   EXPECT_EQ(query(at("Src/Main.cpp")), expected);
   EXPECT_EQ(query(at("Src\\Main.cpp")), expected);
-  EXPECT_TRUE(query(at("src/main.cpp")).empty());
+  if (file_names_fold_case) {
+    EXPECT_EQ(query(at("SRC/MAIN.CPP")), expected);
+    EXPECT_EQ(query(normal(at("src/main.cpp"))), expected);
+  } else {
+    EXPECT_TRUE(query(at("src/main.cpp")).empty());
+  }
 }
 
 TEST_F(CppDepsTest, UnopenableFileStopsTheWalk) {
@@ -185,13 +219,14 @@ TEST_F(CppDepsTest, UnopenableFileStopsTheWalk) {
   add_file(at("missing.cpp"));
   add_file(at("later.cpp"));
   EXPECT_EQ(run_analyzer(), "low-level error");
-  EXPECT_EQ(err_, "cannot open file: " + at("missing.cpp") + ": No such file or directory\n");
+  EXPECT_EQ(err_,
+            "cannot open file: " + normal(at("missing.cpp")) + ": No such file or directory\n");
   EXPECT_TRUE(query(at("later.cpp")).empty());
 
   test::fresh_run();
   add_file(at("folder.cpp"));
   EXPECT_EQ(run_analyzer(), "low-level error");
-  EXPECT_EQ(err_, "cannot open file: " + at("folder.cpp") + ": Is a directory\n");
+  EXPECT_EQ(err_, "cannot open file: " + normal(at("folder.cpp")) + ": Is a directory\n");
 }
 
 TEST_F(CppDepsTest, QueriesNeverCreateRecords) {
@@ -287,7 +322,7 @@ TEST_F(CppDepsTest, ReadingAheadChangesNothing) {
       outcome += name + ":";
       for (const std::string& dep : query_relative(at(name))) outcome += " " + dep;
       file_time_t time;
-      outcome += test::current_run().file_times.lookup(at(name), time) ? " opened\n" : "\n";
+      outcome += test::current_run().file_times.lookup(normal(at(name)), time) ? " opened\n" : "\n";
     }
     return outcome;
   };

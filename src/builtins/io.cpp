@@ -24,7 +24,8 @@ builtin_done_t open_with_mode(io_files_t& files, const builtin_args_t& args,
   string_t name = arg_string(args, 0);
   FILE* f = std::fopen(name.c_str(), mode);
   if (f == nullptr) {
-    const char* error = std::strerror(errno);
+    // A directory is named as one on every platform.
+    const char* error = error_text(fopen_error(name.c_str(), errno));
     if (create) {
       diag("io_file_create: cannot create file '%s': %s\n", name.c_str(), error);
     } else {
@@ -44,7 +45,12 @@ void write_text(FILE* stream, const string_t& s) { std::fwrite(s.text(), 1, s.le
 }  // namespace
 
 int io_file_t::close() {
-  int error = std::fclose(stream) != 0 ? errno : 0;
+  // The buffer goes out first, on its own: a C runtime's fclose may answer success after its
+  // last write failed (Wine's does), and the text would be lost without a word.
+  errno = 0;
+  int error = std::fflush(stream) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  errno = 0;
+  if (std::fclose(stream) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   stream = nullptr;
   return error;
 }
@@ -54,7 +60,7 @@ bool io_files_t::close_all() {
   for (uint32_t i = 0; i < table.count(); ++i) {
     io_file_t& file = table.at(i);
     if (int error = file.close(); error != 0) {
-      diag("io_file_close: cannot write file '%s': %s\n", file.path.c_str(), std::strerror(error));
+      diag("io_file_close: cannot write file '%s': %s\n", file.path.c_str(), error_text(error));
       all_written = false;
     }
   }
@@ -97,7 +103,7 @@ builtin_done_t io_print_file(run_context_t& run, const builtin_args_t& args,
     int error = errno != 0 ? errno : EIO;
     string_t& text = result.text();
     text.assign("io_print: ");
-    text.append(std::strerror(error));
+    text.append(error_text(error));
     return result.done();
   }
   return result.set_empty();
@@ -130,7 +136,7 @@ builtin_done_t io_file_close(run_context_t& run, const builtin_args_t& args,
   if (error != 0) {
     string_t& text = result.text();
     text.assign("io_file_close: ");
-    text.append(std::strerror(error));
+    text.append(error_text(error));
     return result.done();
   }
   return result.set_empty();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -172,6 +173,8 @@ TEST_F(IoTest, ResetCompletesFilesLeftOpen) {
 }
 
 TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
+  // A device that is always full: POSIX has it, and Wine shows it to Windows programs.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::string d = call(io_file_open, {"/dev/full"});
   ASSERT_FALSE(d.empty());
   scoped_diag_capture_t capture;
@@ -187,6 +190,8 @@ TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
 // At the end of the run nobody reads a result any more: a file whose text is lost is named in
 // a message, and the answer tells the driver; the files that could be written are complete.
 TEST_F(IoTest, CloseAllReportsFilesWhoseTextIsLost) {
+  // A device that is always full: POSIX has it, and Wine shows it to Windows programs.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::string full = call(io_file_create, {"/dev/full"});
   std::string fine = call(io_file_create, {path("a")});
   ASSERT_FALSE(full.empty());

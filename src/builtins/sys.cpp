@@ -37,7 +37,7 @@ builtin_done_t sys_remove(run_context_t&, const builtin_args_t& args, builtin_re
   text = "sys_remove: cannot remove '";
   text.append(name);
   text.append("': ");
-  text.append(std::strerror(error));
+  text.append(error_text(error));
   return result.done();
 }
 
@@ -61,7 +61,7 @@ builtin_done_t sys_exists(run_context_t&, const builtin_args_t& args, builtin_re
   text = "sys_exists( \"";
   text.append(name);
   text.append("\" ): ");
-  text.append(std::strerror(error));
+  text.append(error_text(error));
   return result.done();
 }
 
@@ -71,7 +71,7 @@ builtin_done_t sys_get_file_size(run_context_t&, const builtin_args_t& args,
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    diag("sys_get_file_size: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_get_file_size: %s: %s\n", name.c_str(), error_text(error));
     return result.set_empty();
   }
   char text[32];
@@ -85,7 +85,7 @@ builtin_done_t sys_get_file_atime(run_context_t&, const builtin_args_t& args,
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    diag("sys_get_file_atime: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_get_file_atime: %s: %s\n", name.c_str(), error_text(error));
     return result.set_empty();
   }
   return result.set(format_time_text(info.atime.seconds));
@@ -97,10 +97,10 @@ builtin_done_t sys_get_file_ctime(run_context_t&, const builtin_args_t& args,
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    diag("sys_get_file_ctime: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_get_file_ctime: %s: %s\n", name.c_str(), error_text(error));
     return result.set_empty();
   }
-  return result.set(format_time_text(info.ctime.seconds));
+  return result.set(format_time_text(info.created.seconds));
 }
 
 builtin_done_t sys_get_file_mtime(run_context_t&, const builtin_args_t& args,
@@ -109,7 +109,7 @@ builtin_done_t sys_get_file_mtime(run_context_t&, const builtin_args_t& args,
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    diag("sys_get_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_get_file_mtime: %s: %s\n", name.c_str(), error_text(error));
     return result.set_empty();
   }
   return result.set(format_time_text(info.mtime.seconds));
@@ -127,13 +127,13 @@ builtin_done_t sys_change_file_mtime(run_context_t&, const builtin_args_t& args,
   file_info_t info;
   int error = platform().stat(std_text(name), info);
   if (error != 0) {
-    diag("sys_change_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_change_file_mtime: %s: %s\n", name.c_str(), error_text(error));
     return result.set("unable to get file atime");
   }
   // The access time goes back exactly as it was read, nanoseconds included.
   error = platform().set_times(std_text(name), info.atime, file_time_t{seconds, 0});
   if (error != 0) {
-    diag("sys_change_file_mtime: %s: %s\n", name.c_str(), std::strerror(error));
+    diag("sys_change_file_mtime: %s: %s\n", name.c_str(), error_text(error));
     return result.set("unable to update file mtime");
   }
   return result.set_empty();
@@ -143,7 +143,7 @@ builtin_done_t sys_get_cwd(run_context_t&, const builtin_args_t&, builtin_result
   std::string cwd;
   int error = platform().get_cwd(cwd);
   if (error != 0) {
-    diag("sys_get_cwd: %s\n", std::strerror(error));
+    diag("sys_get_cwd: %s\n", error_text(error));
     return result.set_empty();
   }
   return result.set(cwd.c_str());
@@ -156,8 +156,8 @@ builtin_done_t sys_change_cwd(run_context_t&, const builtin_args_t& args,
   if (error == 0) {
     return result.set_empty();
   }
-  diag("sys_change_cwd: %s: %s\n", path.c_str(), std::strerror(error));
-  return result.set(std::strerror(error));
+  diag("sys_change_cwd: %s: %s\n", path.c_str(), error_text(error));
+  return result.set(error_text(error));
 }
 
 builtin_done_t sys_file_touch(run_context_t&, const builtin_args_t& args,
@@ -170,8 +170,8 @@ builtin_done_t sys_file_touch(run_context_t&, const builtin_args_t& args,
   if (error == 0) {
     return result.set_empty();
   }
-  diag("sys_file_touch: %s: %s\n", name.c_str(), std::strerror(error));
-  return result.set(std::strerror(error));
+  diag("sys_file_touch: %s: %s\n", name.c_str(), error_text(error));
+  return result.set(error_text(error));
 }
 
 // clang-format off

@@ -35,13 +35,16 @@ void append_formatted(std::string& out, const char* format, va_list args) {
 }  // namespace
 
 void flush_stdout() {
+  // A write can fail inside the call that wrote, leaving nothing for the flush to fail on (the
+  // C runtime of Windows fails every write to a missing handle so, buffer or not): its errno
+  // is still there, because zelkc flushes right after each of its outputs.
+  const int write_error = std::ferror(stdout) != 0 ? errno : 0;
   errno = 0;
   bool flush_failed = std::fflush(stdout) != 0;
   int error = errno;
   if (!flush_failed && std::ferror(stdout) == 0) return;
   stdout_failed = true;
-  // Only a failed fflush leaves its own errno; a flag set by an earlier write does not.
-  if (flush_failed && stdout_errno == 0) stdout_errno = error;
+  if (stdout_errno == 0) stdout_errno = flush_failed ? error : write_error;
   std::clearerr(stdout);
 }
 

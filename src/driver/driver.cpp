@@ -82,7 +82,7 @@ bool change_directories(const list_option_t& dirs) {
   for (const string_t& dir : dirs.values()) {
     int error = platform().change_cwd(dir.c_str());
     if (error != 0) {
-      diag("-C: %s: %s\n", dir.c_str(), std::strerror(error));
+      diag("-C: %s: %s\n", dir.c_str(), error_text(error));
       return false;
     }
   }
@@ -124,7 +124,7 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   response_file_source_t source(path);
   int32_t code = set.parse(source);
   if (code == arg_ok && apply_symbol_options(own, symbols, path)) return true;
-  if (code == arg_unreadable) diag("%s: %s\n", path, std::strerror(source.saved_errno()));
+  if (code == arg_unreadable) diag("%s: %s\n", path, error_text(source.saved_errno()));
   diag("error in ZELK4 response file: %s\n", path);
   return false;
 }

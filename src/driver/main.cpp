@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (zelkc::stdout_write_failed() && status == 0) {
     int error = zelkc::stdout_write_errno();
     zelkc::diag("zelkc: cannot write standard output: %s\n",
-                std::strerror(error != 0 ? error : EIO));
+                zelkc::error_text(error != 0 ? error : EIO));
     status = 1;
   }
   // exit, not return: remains is never destroyed, and it still holds the tables while exit runs

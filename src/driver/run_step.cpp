@@ -109,6 +109,7 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
 
   if (options.api.is_present()) {
     registry.print_api(stdout);
+    flush_stdout();
     return 0;
   }
   // -compdb and -graph describe the builds instead of running them. Their files are opened
@@ -131,6 +132,7 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
   if (preprocess_main_file(input.c_str(), symbols, text) != 0) return status_preprocess_failed;
   if (options.pre.is_present()) {
     dump_pp_text(text, stdout);
+    flush_stdout();
     return 0;
   }
   int32_t status =

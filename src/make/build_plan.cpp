@@ -46,7 +46,8 @@ bool plan_files_t::open_one(file_t& file, const char* path) {
     fs_changed();
     return true;
   }
-  diag("%s: %s: %s\n", file.option, path, std::strerror(errno));
+  // A directory is named as one on every platform.
+  diag("%s: %s: %s\n", file.option, path, error_text(fopen_error(path, errno)));
   return false;
 }
 
@@ -71,7 +72,7 @@ bool plan_files_t::finish(file_t& file, const std::string& text) {
   file.stream = nullptr;
   fs_changed();
   if (error == 0) return true;
-  diag("%s: %s: %s\n", file.option, file.path.c_str(), std::strerror(error));
+  diag("%s: %s: %s\n", file.option, file.path.c_str(), error_text(error));
   return false;
 }
 

@@ -201,6 +201,7 @@ int fake_platform_t::stat(const std::string& path, file_info_t& out) {
   out.mtime = n->mtime;
   out.atime = n->atime;
   out.ctime = n->ctime;
+  out.created = n->ctime;
   out.size = n->contents.size();
   out.device = 1;
   out.inode = n->inode;
@@ -221,6 +222,7 @@ int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
   out.mtime = n.mtime;
   out.atime = n.atime;
   out.ctime = n.ctime;
+  out.created = n.ctime;
   out.size = n.contents.size();
   out.device = 1;
   out.inode = n.inode;

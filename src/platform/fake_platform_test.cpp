@@ -161,7 +161,9 @@ TEST(FakePlatform, RefusesNamesTooLongLikeTheRealLayer) {
   }
   file_info_t info;
   EXPECT_EQ(fake.stat(part, info), 0);
-  EXPECT_EQ(fake.stat("d/../" + part, info), 0);
+  // Where the longest path is short (Windows), the name above reaches it with "d/../".
+  const std::string through_d = "d/../" + part;
+  EXPECT_EQ(fake.stat(through_d, info), through_d.size() < PATH_MAX ? 0 : ENAMETOOLONG);
 }
 
 TEST(FakePlatform, OverrideInstallsTheFakeAndPutsTheRealLayerBack) {

@@ -67,7 +67,12 @@ struct file_info_t {
   bool is_link = false;     // the name itself is a symbolic link (lstat only); the times and
                             // size of lstat then describe the link itself
   bool is_regular = false;  // a regular file (after following a link, for stat)
+  // ctime: the last change of the contents or the status, which no program can set back
+  // (POSIX's status time, Windows' change time).
   file_time_t mtime, atime, ctime;
+  // What the C library's stat calls st_ctime: the status time on POSIX, the creation time
+  // on Windows.
+  file_time_t created;
   uint64_t size = 0;
   // Which file it is: no two files that exist at once share both numbers.
   uint64_t device = 0;
@@ -160,6 +165,11 @@ void fs_changed();
 // except that a directory is EISDIR where the system calls opening one a denied access
 // (Windows), so that every build names the same fault.
 int fopen_error(const char* path, int error);
+
+// The text of an errno code in messages and results: the C library's, except for the codes the
+// C library of Windows has none for (it knows the classic ones only), which read as on POSIX,
+// so that every message is the same on every platform.
+const char* error_text(int error);
 
 // The number of processors this process may run on (at least 1).
 unsigned processor_count();

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "core/alloc.h"
@@ -52,6 +53,7 @@ void fill_info(const struct stat& st, file_info_t& out) {
   out.mtime = to_file_time(st.st_mtim);
   out.atime = to_file_time(st.st_atim);
   out.ctime = to_file_time(st.st_ctim);
+  out.created = out.ctime;
   out.size = static_cast<uint64_t>(st.st_size);
   out.device = static_cast<uint64_t>(st.st_dev);
   out.inode = static_cast<uint64_t>(st.st_ino);
@@ -321,6 +323,8 @@ platform_t& native_platform() {
   static posix_platform_t instance;
   return instance;
 }
+
+const char* error_text(int error) { return std::strerror(error); }
 
 // fopen opens a directory here (the read fails): no failed open is a directory's.
 int fopen_error(const char*, int error) { return error; }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/diag.h"
@@ -31,8 +32,9 @@ int errno_of(DWORD error) {
     case error_bad_net_name:
     case error_invalid_name:
     case error_bad_pathname:
-    case error_filename_exced_range:
       return ENOENT;
+    case error_filename_exced_range:
+      return ENAMETOOLONG;
     case error_too_many_open_files:
       return EMFILE;
     case error_access_denied:
@@ -72,6 +74,21 @@ int errno_of(DWORD error) {
 }
 
 int last_errno() { return errno_of(GetLastError()); }
+
+// The names the system refuses, refused before they are looked at, so that every call names
+// the same fault (left to the system, one call says the name is too long and the next that no
+// such file exists): a path of max_path characters or more (the limit of the ...A calls), or
+// one with a part longer than a file system's longest name.
+constexpr size_t longest_name_part = 255;
+int name_error(const std::string& path) {
+  if (path.size() >= max_path) return ENAMETOOLONG;
+  size_t part = 0;
+  for (char c : path) {
+    part = is_path_separator(c) ? 0 : part + 1;
+    if (part > longest_name_part) return ENAMETOOLONG;
+  }
+  return 0;
+}
 
 // FILETIME counts 100 ns steps from 1601-01-01; file_time_t counts from 1970-01-01.
 constexpr int64_t ticks_per_second = 10'000'000;
@@ -145,18 +162,37 @@ void fill_info(DWORD attributes, const FILETIME& created, const FILETIME& access
                const FILETIME& written, uint64_t size, file_info_t& out) {
   out.is_dir = is_dir_attribute(attributes);
   out.is_link = false;
+  out.is_regular = !out.is_dir;
   out.mtime = to_file_time(written);
   out.atime = to_file_time(accessed);
-  // The creation time: what the C runtime's stat reports as st_ctime here.
-  out.ctime = to_file_time(created);
+  // The creation time is what the C runtime's stat reports as st_ctime here.
+  out.created = to_file_time(created);
+  // Without the change time (below) the last write is the latest change known.
+  out.ctime = out.mtime;
   out.size = out.is_dir ? 0 : size;
 }
 
+file_time_t from_ticks(int64_t ticks) {
+  FILETIME t{};
+  t.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFF);
+  t.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+  return to_file_time(t);
+}
+
+// What the open handle describes. The volume and the file index tell which file it is; the
+// change time moves with every write and rename and, unlike the last write time, SetFileTime
+// cannot set it back, so it plays the part of POSIX's status time.
 int info_by_handle(HANDLE h, file_info_t& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) return last_errno();
   fill_info(info.dwFileAttributes, info.ftCreationTime, info.ftLastAccessTime, info.ftLastWriteTime,
             size_of(info.nFileSizeHigh, info.nFileSizeLow), out);
+  out.device = info.dwVolumeSerialNumber;
+  out.inode = size_of(info.nFileIndexHigh, info.nFileIndexLow);
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, file_basic_info, &basic, sizeof basic) &&
+      basic.ChangeTime > 0)
+    out.ctime = from_ticks(basic.ChangeTime);
   return 0;
 }
 
@@ -171,19 +207,29 @@ bool is_directory(const std::string& path) {
   return attributes_of(path, data) == 0 && is_dir_attribute(data.dwFileAttributes);
 }
 
-int stat_following(const std::string& path, file_info_t& out) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (int error = attributes_of(path, data); error != 0) return error;
-  if (!is_link_attribute(data.dwFileAttributes)) {
-    fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
-              data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
-    return 0;
-  }
-  // Opening the name follows the link to what it leads to.
-  handle_t h(open_for(path, file_read_attributes));
-  if (!h.valid()) return last_errno();
-  return info_by_handle(h.get(), out);
+// Opens the name for its attributes alone (directories too): through a link to what it leads
+// to when follow is set, else the link itself.
+HANDLE open_attributes(const std::string& path, bool follow) {
+  return CreateFileA(path.c_str(), file_read_attributes, file_share_all, nullptr, open_existing,
+                     file_flag_backup_semantics | (follow ? 0 : file_flag_open_reparse_point),
+                     nullptr);
 }
+
+// stat (follow) or lstat by a handle on the name. A file the system keeps to itself (opened
+// without sharing, as a paging file is) still shows its attributes, though not which file it is.
+int info_of(const std::string& path, bool follow, file_info_t& out) {
+  handle_t h(open_attributes(path, follow));
+  if (h.valid()) return info_by_handle(h.get(), out);
+  const DWORD error = GetLastError();
+  if (error != error_sharing_violation) return errno_of(error);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (int e = attributes_of(path, data); e != 0) return e;
+  fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime, data.ftLastWriteTime,
+            size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
+  return 0;
+}
+
+int stat_following(const std::string& path, file_info_t& out) { return info_of(path, true, out); }
 
 bool follows_to_dir(const std::string& path) {
   file_info_t info;
@@ -237,15 +283,20 @@ void flush_standard_streams() {
 
 class win32_platform_t final : public platform_t {
  public:
-  int stat(const std::string& path, file_info_t& out) override { return stat_following(path, out); }
+  int stat(const std::string& path, file_info_t& out) override {
+    if (int error = name_error(path)) return error;
+    return stat_following(path, out);
+  }
 
   int lstat(const std::string& path, file_info_t& out) override {
+    if (int error = name_error(path)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (int error = attributes_of(path, data); error != 0) return error;
-    fill_info(data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
-              data.ftLastWriteTime, size_of(data.nFileSizeHigh, data.nFileSizeLow), out);
+    if (int error = info_of(path, !is_link_attribute(data.dwFileAttributes), out); error != 0)
+      return error;
     if (is_link_attribute(data.dwFileAttributes)) {
       out.is_link = true;
+      out.is_regular = false;
       // The directory bit always describes what the name leads to.
       out.is_dir = follows_to_dir(path);
     }
@@ -255,6 +306,7 @@ class win32_platform_t final : public platform_t {
   int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override {
     out.clear();
     if (dir.empty()) return ENOENT;
+    if (int error = name_error(dir)) return error;
     const std::string prefix = entry_prefix(dir);
     WIN32_FIND_DATAA data{};
     HANDLE find = FindFirstFileA((prefix + "*").c_str(), &data);
@@ -305,6 +357,7 @@ class win32_platform_t final : public platform_t {
 
   int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     FILETIME a{}, m{};
     if (!to_filetime(atime, a) || !to_filetime(mtime, m)) return EINVAL;
     handle_t h(open_for(path, file_write_attributes));
@@ -315,6 +368,7 @@ class win32_platform_t final : public platform_t {
 
   int touch(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     // Opening "always" creates a missing file empty and leaves an existing one as it is.
     handle_t h(open_for(path, file_write_attributes, open_always));
     if (!h.valid()) return last_errno();
@@ -326,6 +380,7 @@ class win32_platform_t final : public platform_t {
 
   int remove_file(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (int error = attributes_of(path, data); error != 0) return error;
     const bool is_dir = is_dir_attribute(data.dwFileAttributes);
@@ -338,16 +393,19 @@ class win32_platform_t final : public platform_t {
   }
 
   bool is_readable_file(const std::string& path) override {
-    // Without backup semantics a directory does not open.
+    if (name_error(path) != 0) return false;
+    // Without backup semantics a directory does not open. A pipe or a device opens, but
+    // reading it could wait or never end.
     handle_t h(CreateFileA(path.c_str(), generic_read, file_share_all, nullptr, open_existing,
                            file_attribute_normal, nullptr));
-    return h.valid();
+    return h.valid() && GetFileType(h.get()) == file_type_disk;
   }
 
   int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
                 file_info_t& info) override {
     contents.clear();
     whole = false;
+    if (int error = name_error(path)) return error;
     handle_t h(CreateFileA(path.c_str(), generic_read, file_share_all, nullptr, open_existing,
                            file_attribute_normal, nullptr));
     if (!h.valid()) {
@@ -356,9 +414,9 @@ class win32_platform_t final : public platform_t {
       if (error == EACCES && is_directory(path)) return EISDIR;
       return error;
     }
+    if (GetFileType(h.get()) != file_type_disk) return not_regular_file_error;
     if (int error = info_by_handle(h.get(), info); error != 0) return error;
-    if (GetFileType(h.get()) == file_type_disk && info.size <= limit)
-      whole = read_whole(h.get(), info.size, limit, contents);
+    if (info.size <= limit) whole = read_whole(h.get(), info.size, limit, contents);
     return 0;
   }
 
@@ -380,6 +438,7 @@ class win32_platform_t final : public platform_t {
 
   int change_cwd(const std::string& path) override {
     fs_changed();
+    if (int error = name_error(path)) return error;
     if (!SetCurrentDirectoryA(path.c_str())) {
       int error = last_errno();
       // A name that is not a directory fails as on POSIX.
@@ -483,6 +542,20 @@ platform_t& native_platform() {
   return instance;
 }
 
+const char* error_text(int error) {
+  // The codes past the C runtime's table that zelkc reports, with POSIX's texts.
+  switch (error) {
+    case not_regular_file_error:
+      return "Operation not supported";
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case EOVERFLOW:
+      return "Value too large for defined data type";
+    default:
+      return std::strerror(error);
+  }
+}
+
 int fopen_error(const char* path, int error) {
   return error == EACCES && is_directory(path) ? EISDIR : error;
 }
@@ -519,6 +592,7 @@ void write_command_output(const std::string& bytes) {
 
 int open_input_file(const char* path, FILE*& out) {
   out = nullptr;
+  if (int error = name_error(path)) return error;
   if (is_directory(path)) return EISDIR;
   // Binary: a text-mode read would end at a 0x1A byte and fold CR LF; the readers skip
   // carriage returns themselves.
@@ -533,8 +607,8 @@ int open_input_file(const char* path, FILE*& out) {
   return 0;
 }
 
-// Not done on Windows yet: whether the C runtime gives a missing standard handle's descriptor
-// to a later open has not been checked there, so nothing stands in for one.
+// A missing standard handle keeps its descriptor here: the C runtime never gives it to a later
+// open, and every write to it fails (the end-to-end cases with standard output closed show it).
 void guard_standard_descriptors() {}
 
 }  // namespace zelkc

@@ -81,6 +81,38 @@ TEST_F(Win32Platform, StatReportsDirectoriesFilesAndMissingNames) {
   EXPECT_STREQ(std::strerror(ENOENT), "No such file or directory");
 }
 
+// What the scan cache trusts: which file a name leads to, and a change time that moves with a
+// write even when the write time is set back. Asking changes nothing, the access time included.
+TEST_F(Win32Platform, StatTellsWhichFileItIsAndWhenItChanged) {
+  write("a", "one");
+  write("b", "two");
+  const file_time_t past{1000000000, 0}, older{900000000, 0};
+  ASSERT_EQ(platform().set_times(path("a"), older, past), 0);
+  file_info_t a, again, b;
+  ASSERT_EQ(platform().stat(path("a"), a), 0);
+  ASSERT_EQ(platform().stat(path("a"), again), 0);
+  ASSERT_EQ(platform().stat(path("b"), b), 0);
+  EXPECT_TRUE(a.is_regular);
+  EXPECT_EQ(a.atime, older);
+  EXPECT_EQ(again.atime, older);
+  EXPECT_EQ(again.inode, a.inode);
+  EXPECT_EQ(b.device, a.device);
+  EXPECT_NE(b.inode, a.inode);
+  EXPECT_GT(a.ctime, past);  // the write of the contents came after the time set here
+
+  std::ofstream(path("a"), std::ios::binary | std::ios::app) << "x";
+  ASSERT_EQ(platform().set_times(path("a"), older, past), 0);
+  ASSERT_EQ(platform().stat(path("a"), again), 0);
+  EXPECT_EQ(again.mtime, past);
+  EXPECT_GE(again.ctime, a.ctime);
+
+  fs::rename(path("b"), path("a"));
+  ASSERT_EQ(platform().stat(path("a"), again), 0);
+  EXPECT_EQ(again.inode, b.inode);
+  ASSERT_EQ(platform().stat(dir_, again), 0);
+  EXPECT_FALSE(again.is_regular);
+}
+
 // 32-bit size fields would wrap: a sparse file past 4 GiB shows the whole size.
 TEST_F(Win32Platform, SizesPast4GiB) {
   write("big", "");

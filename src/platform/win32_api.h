@@ -61,6 +61,16 @@ struct BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexLow;
 };
 
+// GetFileInformationByHandleEx's FileBasicInfo: the times as FILETIME counts.
+struct FILE_BASIC_INFO {
+  int64_t CreationTime;
+  int64_t LastAccessTime;
+  int64_t LastWriteTime;
+  int64_t ChangeTime;
+  DWORD FileAttributes;
+};
+constexpr int file_basic_info = 0;
+
 struct OSVERSIONINFOA {
   DWORD dwOSVersionInfoSize;
   DWORD dwMajorVersion;
@@ -138,7 +148,8 @@ constexpr DWORD file_read_attributes = 0x80;
 constexpr DWORD file_share_all = 0x1 | 0x2 | 0x4;  // read, write, delete
 constexpr DWORD open_existing = 3;
 constexpr DWORD open_always = 4;
-constexpr DWORD file_flag_backup_semantics = 0x02000000;  // opens directories too
+constexpr DWORD file_flag_backup_semantics = 0x02000000;    // opens directories too
+constexpr DWORD file_flag_open_reparse_point = 0x00200000;  // the link itself, not its target
 constexpr DWORD file_type_disk = 1;
 constexpr DWORD generic_write = 0x40000000;
 constexpr DWORD file_share_read_write = 0x1 | 0x2;
@@ -230,6 +241,9 @@ __declspec(dllimport) HANDLE
                           DWORD flags_and_attributes, HANDLE template_file);
 __declspec(dllimport) BOOL
     __stdcall GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* file_information);
+__declspec(dllimport) BOOL
+    __stdcall GetFileInformationByHandleEx(HANDLE file, int information_class, void* information,
+                                           DWORD buffer_size);
 __declspec(dllimport) DWORD __stdcall GetFileType(HANDLE file);
 __declspec(dllimport) BOOL
     __stdcall ReadFile(HANDLE file, void* buffer, DWORD number_of_bytes_to_read,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/diag.h"
+#include "platform/platform.h"
 #include "preprocessor/pp_grammar.h"
 
 namespace zelkc {
@@ -45,7 +46,7 @@ pp_lexer_t::~pp_lexer_t() {
 int32_t pp_lexer_t::open(const char* file_name) {
   int code = reader_.open(file_name);
   if (code != 0) {
-    diag("%s: %s\n", file_name, std::strerror(code));
+    diag("%s: %s\n", file_name, error_text(code));
     return lex_open_failed;
   }
   text_.begin_file(file_name);
