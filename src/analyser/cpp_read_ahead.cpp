@@ -74,12 +74,37 @@ void cpp_read_ahead_t::stop_workers() {
   workers_.clear();
 }
 
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry_pool_t::take() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (used_ == block_entries) {
+    if (!spare_.empty()) {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      spare_count_.store(spare_.size(), std::memory_order_relaxed);
+    } else {
+      blocks_.push_back(std::make_unique<entry_t[]>(block_entries));
+    }
+    used_ = 0;
+  }
+  return blocks_.back()[used_++];
+}
+
+void cpp_read_ahead_t::entry_pool_t::top_up() {
+  constexpr size_t kept = 2;
+  if (spare_count_.load(std::memory_order_relaxed) >= kept) return;
+  // Made outside the lock: a worker that needs a block meanwhile is not held up.
+  auto block = std::make_unique<entry_t[]>(block_entries);
+  std::lock_guard<std::mutex> lock(mutex_);
+  spare_.push_back(std::move(block));
+  spare_count_.store(spare_.size(), std::memory_order_relaxed);
+}
+
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
   uint64_t hash = name_hash(normal);
   shard_t& shard = shard_of(hash);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (entry_t* known = shard.index.find(normal, hash)) return *known;
-  entry_t& entry = shard.entries.emplace_back();
+  entry_t& entry = pool_.take();
   entry.name = string_t(normal);
   entry.hash = hash;
   shard.index.insert(&entry, hash);
@@ -154,6 +179,7 @@ void cpp_read_ahead_t::reread_alone(entry_t& entry) {
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
+  if (!workers_.empty()) pool_.top_up();
   obtain(entry, true, false);
   if (entry.read.error != 0 && entry.read_by_worker && may_be_spoilt(entry.read.error))
     reread_alone(entry);

@@ -13,7 +13,8 @@
 // Who writes what.
 // - An entry (one file name) is created by whoever asks for the name first, in state queued,
 //   under its shard's lock; the shard's index then finds it. Entries never move or go away
-//   before the object does.
+//   before the object does. Their storage comes in blocks from one pool, under the pool's own
+//   lock, which is taken inside a shard's lock and never the other way round.
 // - One claim rule: a thread may read an entry only after moving its state from queued to
 //   reading with a compare-exchange (claim). Exactly one thread wins; it alone writes `read`.
 // - The reader publishes by storing state done and then, when the shard has waiters, waking
@@ -39,6 +40,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -143,8 +145,26 @@ class cpp_read_ahead_t {
     std::mutex mutex;
     std::condition_variable done;  // an entry of this shard was published
     std::atomic<unsigned> waiters = 0;
-    std::deque<entry_t> entries;  // never moves a record
     name_index_t<entry_t> index;
+  };
+  // Where the entries live, in blocks that never move. Memory a thread allocates comes from
+  // that thread's own part of the heap, which no other thread reuses once it is freed; so the
+  // walk's thread makes the blocks ahead of need (top_up), and the entries, freed at the end
+  // of the walk, leave room that the node graph built next takes again. A worker makes a
+  // block itself only when none is left.
+  class entry_pool_t {
+   public:
+    entry_t& take();
+    // Called by the walk's thread: keeps a spare block or two ready.
+    void top_up();
+
+   private:
+    static constexpr size_t block_entries = 256;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<entry_t[]>> blocks_;  // the last one is being filled
+    std::vector<std::unique_ptr<entry_t[]>> spare_;
+    std::atomic<size_t> spare_count_ = 0;
+    size_t used_ = block_entries;  // of the last block
   };
   static constexpr unsigned shard_bits = 6;
   static constexpr size_t shard_count = size_t{1} << shard_bits;
@@ -172,6 +192,7 @@ class cpp_read_ahead_t {
 
   const string_list_t& include_paths_;
   const cpp_scan_cache_t* cache_;
+  entry_pool_t pool_;
   shard_t shards_[shard_count];
   std::mutex tasks_mutex_;
   std::condition_variable work_ready_;  // tasks_ grew, or stopping_
