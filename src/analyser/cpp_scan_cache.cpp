@@ -154,7 +154,10 @@ bool cpp_scan_cache_t::young(const file_info_t& info) const {
 
 void cpp_scan_cache_t::load(const std::string& cwd, file_time_t now) {
   now_ = now;
-  if (loaded_ && cwd == cwd_) return;
+  if (loaded_ && cwd == cwd_) {
+    if (!indexed_) indexed_ = take_payload(std::move(payload_));
+    return;
+  }
   if (loaded_) {
     // A run in another directory: what the cache holds names other files.
     cwd_ = cwd;
@@ -308,13 +311,27 @@ void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
     }
   }
   // The cache as it stands, unless there is none yet; and none the next load would refuse.
-  if (same && count == entries_.size() && !payload_.empty()) return;
-  if (payload.size() + header_size > max_file_size) return;
-  for (int i = 0; i < 4; ++i)
-    payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
-  // What was just put together checks out by construction; a file that would not be taken
-  // back is never written. The reads given lose the cache's lines they pointed to.
-  if (take_payload(std::move(payload))) dirty_ = true;
+  if (!(same && count == entries_.size() && !payload_.empty()) &&
+      payload.size() + header_size <= max_file_size) {
+    for (int i = 0; i < 4; ++i)
+      payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
+    // What was just put together checks out by construction; a file that would not be taken
+    // back is never written.
+    if (take_payload(std::move(payload))) dirty_ = true;
+  }
+  // Nothing looks into the cache until the next walk, and the node graph the script builds
+  // meanwhile can use the room: only what write() needs stays, and the next load() builds
+  // the rest again (from the file, when it is as the cache left it). The reads given lose
+  // the lines they pointed to.
+  std::vector<entry_t>().swap(entries_);
+  std::vector<cpp_read_t::include_t>().swap(lines_);
+  std::vector<uint32_t>().swap(slots_);
+  if (dirty_) {
+    indexed_ = false;
+  } else {
+    std::string().swap(payload_);
+    loaded_ = false;
+  }
 }
 
 int cpp_scan_cache_t::write() {

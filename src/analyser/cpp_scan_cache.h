@@ -55,7 +55,8 @@ class cpp_scan_cache_t {
 
   // Replaces the cache with these files (name, and what reading it answered; those read with
   // an error, from a file that is not regular, or too young are left out), in memory: a later
-  // run of the same process uses them. write() puts them into the file.
+  // run of the same process uses them. write() puts them into the file. The reads found in the
+  // cache before lose what they pointed to, and find() answers nothing until the next load().
   struct scanned_t {
     std::string_view name;
     const cpp_read_t* read;
@@ -103,6 +104,7 @@ class cpp_scan_cache_t {
   bool loaded_ = false;
   bool usable_ = false;  // a working directory is known: the cache may be used and saved
   bool dirty_ = false;   // update() changed what the file holds
+  bool indexed_ = true;  // entries_, lines_ and slots_ describe payload_
   std::string cwd_;
   file_time_t now_;
   std::string payload_;  // what the entries' texts point into
