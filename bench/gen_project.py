@@ -231,13 +231,14 @@ def closures(graph, objects):
     return {o: sorted(reach(o + ".c")) for o in objects}
 
 
-def write_ninja(out, objects):
+def write_ninja(out, objects, cc="gcc"):
     lines = [
         "# Generated: the same project for ninja, objects under out/ninja/.",
         "ninja_required_version = 1.5",
         "cflags = -std=c99 -O0 -Iinclude",
+        f"cc = {cc}",
         "rule cc",
-        "  command = gcc -MMD -MF $out.d $cflags -c $in -o $out",
+        "  command = $cc -MMD -MF $out.d $cflags -c $in -o $out",
         "  depfile = $out.d",
         "  deps = gcc",
         "rule stamp",
@@ -298,6 +299,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--sources", type=int, default=5000, help="number of sources (N)")
     parser.add_argument("--out", required=True, help="folder to create (replaced if present)")
+    parser.add_argument("--cc", default="gcc", help="compiler command of build.ninja "
+                        "(build.4zk takes it as -a cc)")
     parser.add_argument("--profile", choices=sorted(PROFILES), default="basic",
                         help="the project's shape (default basic)")
     args = parser.parse_args()
@@ -308,7 +311,7 @@ def main():
     graph = {}
     objects = PROFILES[args.profile](args.sources, args.out, graph)
     shutil.copy(os.path.join(HERE, "build.4zk"), os.path.join(args.out, "build.4zk"))
-    write_ninja(args.out, objects)
+    write_ninja(args.out, objects, args.cc)
     headers = closures(graph, objects)
     write_touch_builds(args.out, objects, headers)
     info = write_info(args.out, args.profile, objects, headers)

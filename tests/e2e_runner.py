@@ -2,7 +2,9 @@
 """End-to-end runner: plays the cases of tests/e2e/*.case against the zelkc binary.
 
 The case format is documented in tests/e2e/README.md. Each case runs in a fresh temporary
-directory with TZ=UTC, LC_ALL=C and ZELK4 removed; output is compared byte for byte.
+directory with TZ=UTC, LC_ALL=C and ZELK4 removed; output is compared byte for byte. With
+--wine, zelkc is a Windows build (zelkc.exe) run through Wine, and the cases' Windows steps
+are played instead of their POSIX ones.
 """
 
 import argparse
@@ -18,6 +20,8 @@ import tempfile
 import time
 
 BODY_STEPS = {"file", "stdout", "stderr", "expect-file"}
+# Every step may also carry one platform flag: it is then played on that platform only.
+PLATFORMS = {"posix", "windows"}
 FLAGS = {
     "file": {"noeol", "esc", "gen"},
     "stdout": {"noeol", "esc", "ignore"},
@@ -26,12 +30,16 @@ FLAGS = {
     "run": {"esc"},
     "env": {"esc"},
 }
-LINE_STEPS = {"dir", "link", "time", "rm", "run", "env", "unenv", "cwd", "program", "exit",
-              "expect-exists", "expect-absent"}
+LINE_STEPS = {"dir", "link", "time", "size", "rm", "run", "env", "unenv", "cwd", "program", "exit",
+              "expect-exists", "expect-absent", "only"}
 NEEDS_ARGUMENT = LINE_STEPS - {"run"} | {"file", "expect-file"}
 STEP_RE = re.compile(r"^--- ([a-z-]+)(?:\[([a-z,]*)\])?(?: (.*))?$")
 CASE_RE = re.compile(r"^=== ([A-Za-z0-9_.-]+)$")
 PATTERN_PREFIX = "~~ "
+# What Wine itself prints when it fails under a run (its client losing the server, the dynamic
+# loader tripping over itself): no fault of the program, so such a case is played once more.
+WINE_TROUBLE_RE = re.compile(rb"^(wine client error:.*|wine: .*|Inconsistency detected by ld\.so.*)$",
+                             re.MULTILINE)
 
 
 class CaseFileError(Exception):
@@ -107,9 +115,16 @@ def parse_case_file(path):
             if keyword not in BODY_STEPS and keyword not in LINE_STEPS:
                 error(line_no, "unknown step %r" % keyword)
             flags = set(f for f in (flag_text or "").split(",") if f)
-            bad = flags - FLAGS.get(keyword, set())
+            bad = flags - FLAGS.get(keyword, set()) - PLATFORMS
             if bad:
                 error(line_no, "flag %s not allowed on %s" % (",".join(sorted(bad)), keyword))
+            if len(flags & PLATFORMS) > 1:
+                error(line_no, "a step is for one platform or for both")
+            if keyword == "only":
+                if arg not in PLATFORMS or flags:
+                    error(line_no, "only takes posix or windows")
+                if case.steps:
+                    error(line_no, "only comes before the other steps of a case")
             if keyword in NEEDS_ARGUMENT and not arg:
                 error(line_no, "%s needs an argument" % keyword)
             if keyword in ("stdout", "stderr") and arg:
@@ -255,21 +270,63 @@ class RunResult:
         self.checked = set()
 
 
-class CaseRunner:
-    def __init__(self, case, zelkc, timeout, keep):
-        self.case = case
+# The repository this runner belongs to, for cases that use its files (the script library).
+REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+
+class Target:
+    """How zelkc is run: directly (POSIX), or as a Windows program through Wine."""
+
+    def __init__(self, zelkc, wine=None, wine_env=None):
         self.zelkc = zelkc
+        self.wine = wine
+        self.wine_env = wine_env or {}
+        self.platform = "windows" if wine else "posix"
+
+    def command(self, args):
+        return ([self.wine] if self.wine else []) + [self.zelkc] + args
+
+    def native_path(self, path):
+        """A POSIX path as the program under test names it (Wine shows / as drive Z:)."""
+        return "Z:" + path.replace("/", "\\") if self.wine else path
+
+    def output(self, data):
+        """Output as the case compares it: a Windows program writes its text with CR LF line
+        ends (each LF it writes becomes CR LF), which is undone exactly here."""
+        return data.replace(b"\r\n", b"\n") if self.wine else data
+
+
+class CaseRunner:
+    def __init__(self, case, target, timeout, keep, wrap=()):
+        self.case = case
+        self.target = target
+        self.zelkc = target.zelkc
         self.timeout = timeout
         self.keep = keep
+        self.wrap = list(wrap)  # put before zelkc (never before a `program`) in each run
         self.failures = []
+        self.wine_trouble = None  # the first message Wine printed about itself, if any
 
     def substitute(self, text):
-        text = text.replace("{TMP}", self.tmp)
+        text = text.replace("{TMP}", self.tmp).replace("{REPO}", REPOSITORY)
+        text = text.replace("{NTMP}", self.target.native_path(self.tmp))
         return text.replace("{ZELKC}", self.zelkc or "")
 
     def substitute_regex(self, text):
         text = text.replace("{TMP}", re.escape(self.tmp))
+        text = text.replace("{REPO}", re.escape(REPOSITORY))
+        text = text.replace("{NTMP}", re.escape(self.target.native_path(self.tmp)))
         return text.replace("{ZELKC}", re.escape(self.zelkc or ""))
+
+    def for_this_platform(self, step):
+        return not (step.flags & PLATFORMS) or self.target.platform in step.flags
+
+    def skipped(self):
+        """The platform a case is only for, when that is not this one."""
+        steps = self.case.steps
+        if steps and steps[0].keyword == "only" and steps[0].arg != self.target.platform:
+            return steps[0].arg
+        return None
 
     def path(self, arg):
         return os.path.join(self.tmp, self.substitute(arg))
@@ -303,6 +360,8 @@ class CaseRunner:
         self.last = None
         runs = 0
         for step in self.case.steps:
+            if not self.for_this_platform(step):
+                continue
             k = step.keyword
             if k == "run":
                 if not self.finish_run():
@@ -332,6 +391,15 @@ class CaseRunner:
             os.symlink(self.substitute(target), p)
         elif k == "time":
             self.set_time(step)
+        elif k == "size":
+            parts = arg.split()
+            if len(parts) != 2 or not parts[1].isdigit():
+                raise CaseFileError("line %d: size needs PATH BYTES" % step.line_no)
+            p = self.path(parts[0])
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "ab"):
+                pass
+            os.truncate(p, int(parts[1]))
         elif k == "rm":
             p = self.path(arg)
             if os.path.isdir(p) and not os.path.islink(p):
@@ -362,6 +430,8 @@ class CaseRunner:
         elif k == "expect-absent":
             if os.path.lexists(self.path(arg)):
                 self.fail(step, "expected %s to be absent" % arg)
+        elif k == "only":
+            pass  # decided before the case is played
 
     def write_file(self, step):
         p = self.path(step.arg)
@@ -419,12 +489,13 @@ class CaseRunner:
         args = [self.substitute(a) for a in args]
         if "esc" in step.flags:
             args = [decode_escapes(a, where) for a in args]
-        program = self.program or self.zelkc
-        if not program:
+        if not self.program and not self.zelkc:
             raise CaseFileError("%s: no zelkc binary given (--zelkc)" % where)
-        argv = [program] + args
+        # The harness's own programs are the host's; only zelkc is the target's.
+        argv = [self.program] + args if self.program else self.wrap + self.target.command(args)
+        env = self.env if self.program else dict(self.env, **self.target.wine_env)
         # A session of its own, so a timeout can stop the commands zelkc started as well.
-        proc = subprocess.Popen([a.encode("latin-1") for a in argv], cwd=self.cwd, env=self.env,
+        proc = subprocess.Popen([a.encode("latin-1") for a in argv], cwd=self.cwd, env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, start_new_session=True)
         timed_out = False
@@ -437,7 +508,13 @@ class CaseRunner:
             except ProcessLookupError:
                 pass
             out, err = proc.communicate()
-        result = RunResult(number, argv, out.decode("latin-1"), err.decode("latin-1"),
+        if not self.program:
+            trouble = WINE_TROUBLE_RE.search(err) if self.target.wine else None
+            if trouble and self.wine_trouble is None:
+                self.wine_trouble = trouble.group(0).decode("latin-1")
+            out, err = self.target.output(out), self.target.output(err)
+        shown = [self.program or self.zelkc] + args
+        result = RunResult(number, shown, out.decode("latin-1"), err.decode("latin-1"),
                            proc.returncode, timed_out)
         result.step = step
         return result
@@ -502,19 +579,92 @@ class CaseRunner:
             self.fail(step, "expected file %s does not exist" % step.arg)
             return
         with open(p, "rb") as f:
-            actual = f.read().decode("latin-1")
+            actual = self.target.output(f.read()).decode("latin-1")
         diff = Expected(step, self.substitute, self.substitute_regex).compare(actual)
         if diff is not None:
             self.fail(step, "file %s differs:\n%s" % (step.arg, "".join(diff).rstrip("\n")))
 
 
+class WinePrefix:
+    """The Wine prefix the runs use: the one WINEPREFIX names, else a fresh one in a temporary
+    folder, with a server that stays up while the cases play and goes with the folder."""
+
+    def __init__(self, wine, wineserver):
+        self.wine = wine
+        self.wineserver = wineserver
+        self.made = None
+
+    def __enter__(self):
+        env = dict(os.environ, WINEDEBUG="-all")
+        if not env.get("WINEPREFIX"):
+            self.made = tempfile.mkdtemp(prefix="zelkc-wine-")
+            env["WINEPREFIX"] = self.made
+            # The prefix's own programs start here, not in a run, so that none of them holds a
+            # run's output pipe open after the run has ended.
+            quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, env=env)
+            subprocess.run([self.wineserver, "-p"], check=True, **quiet)
+            subprocess.run([self.wine, "wineboot", "-i"], check=True, timeout=300, **quiet)
+        self.env = {"WINEPREFIX": env["WINEPREFIX"], "WINEDEBUG": "-all"}
+        return self
+
+    def __exit__(self, *exc):
+        if self.made:
+            subprocess.run([self.wineserver, "-k"], env=dict(os.environ, **self.env),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.made, ignore_errors=True)
+        return False
+
+
+def find_wineserver(wine):
+    for name in ("wineserver", "wineserver64"):
+        beside = os.path.join(os.path.dirname(wine), name)
+        if os.access(beside, os.X_OK):
+            return beside
+    return shutil.which("wineserver") or shutil.which("wineserver64")
+
+
+def play_all(cases, target, options):
+    passed = failed = skipped = 0
+    for case in cases:
+        runner = CaseRunner(case, target, options.timeout, options.keep, shlex.split(options.wrap))
+        only = runner.skipped()
+        if only:
+            skipped += 1
+            print("SKIP %s (%s only)" % (case.name, only))
+            continue
+        played = runner.play()
+        if not played and runner.wine_trouble:
+            print("RETRY %s (Wine said: %s)" % (case.name, runner.wine_trouble))
+            runner = CaseRunner(case, target, options.timeout, options.keep, shlex.split(options.wrap))
+            played = runner.play()
+        if played:
+            passed += 1
+            print("PASS %s" % case.name)
+        else:
+            failed += 1
+            print("FAIL %s (%s:%d)" % (case.name, case.path, case.line_no))
+            for message in runner.failures:
+                print("  " + message.replace("\n", "\n  "))
+    print("%d passed, %d failed%s" % (passed, failed,
+                                       ", %d skipped" % skipped if skipped else ""))
+    sys.stdout.flush()
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description="Plays zelkc end-to-end cases.")
     parser.add_argument("--zelkc", help="the zelkc binary")
+    parser.add_argument("--wine", help="run zelkc (a Windows build) through this Wine loader")
+    parser.add_argument("--wineserver", help="Wine's server (default: found beside --wine)")
     parser.add_argument("--case", action="append", default=[], help="play only this case")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directories")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds per run")
     parser.add_argument("--list", action="store_true", help="list the case names")
+    parser.add_argument("--wrap", default="",
+                        help="a command line put before zelkc in each run (split like a shell "
+                             "would), e.g. valgrind and its options")
     parser.add_argument("case_files", nargs="+")
     options = parser.parse_args()
 
@@ -535,20 +685,15 @@ def main():
             return 2
         cases = [c for c in cases if c.name in options.case]
 
-    passed = failed = 0
-    for case in cases:
-        runner = CaseRunner(case, zelkc, options.timeout, options.keep)
-        if runner.play():
-            passed += 1
-            print("PASS %s" % case.name)
-        else:
-            failed += 1
-            print("FAIL %s (%s:%d)" % (case.name, case.path, case.line_no))
-            for message in runner.failures:
-                print("  " + message.replace("\n", "\n  "))
-    print("%d passed, %d failed" % (passed, failed))
-    sys.stdout.flush()
-    return 1 if failed else 0
+    if not options.wine:
+        return play_all(cases, Target(zelkc), options)
+    wine = shutil.which(options.wine) or options.wine
+    wineserver = options.wineserver or find_wineserver(wine)
+    if not wineserver:
+        print("e2e_runner: no wineserver found beside %s" % wine, file=sys.stderr)
+        return 2
+    with WinePrefix(wine, wineserver) as prefix:
+        return play_all(cases, Target(zelkc, wine, prefix.env), options)
 
 
 if __name__ == "__main__":

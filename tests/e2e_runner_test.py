@@ -69,12 +69,30 @@ class RunnerReportsFailures(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertIn("line 3: run 1 (-c 'sleep 30'): timed out after 1 s\n", out)
 
+    def test_wrap_goes_before_zelkc_only(self):
+        # The wrapper prints its arguments; a `program` run is never wrapped.
+        with tempfile.TemporaryDirectory() as tmp:
+            wrapper = os.path.join(tmp, "wrapper")
+            with open(wrapper, "w") as f:
+                f.write("#!/bin/sh\necho \"wrapped $1 $3\"\n")
+            os.chmod(wrapper, 0o755)
+            status, out, _, _ = play(
+                "=== w\n--- run -x\n--- stdout\nwrapped --flag -x\n"
+                "--- program /bin/sh\n--- run -c 'echo plain'\n--- stdout\nplain\n",
+                "--zelkc", "/bin/false", "--wrap", "%s --flag" % wrapper)
+        self.assertEqual(status, 0, out)
+        self.assertTrue(out.endswith("1 passed, 0 failed\n"), out)
+
     def test_malformed_file_is_rejected_before_anything_runs(self):
         cases = [
             ("=== a\n--- frobnicate x\n", ":2: unknown step 'frobnicate'"),
             ("=== a\n--- file[gen,oops] f\n", ":2: flag oops not allowed on file"),
             ("=== a\n=== a\n", ":2: duplicate case name a"),
             ("stray text\n", ":1: text outside a body: 'stray text'"),
+            ("=== a\n--- stdout[posix,windows]\n", ":2: a step is for one platform or for both"),
+            ("=== a\n--- only linux\n", ":2: only takes posix or windows"),
+            ("=== a\n--- program /bin/sh\n--- only posix\n",
+             ":3: only comes before the other steps of a case"),
         ]
         for text, message in cases:
             with self.subTest(text=text):
@@ -82,6 +100,19 @@ class RunnerReportsFailures(unittest.TestCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(out, "")
                 self.assertEqual(err, "e2e_runner: %s%s\n" % (path, message))
+
+    def test_steps_of_the_other_platform_are_not_played(self):
+        status, out, _, _ = play(
+            "=== both\n--- program /bin/sh\n"
+            "--- run[windows] -c 'exit 9'\n"
+            "--- run[posix] -c 'echo posix'\n"
+            "--- stdout[windows]\nwindows\n"
+            "--- stdout[posix]\nposix\n"
+            "--- exit[windows] 9\n"
+            "=== elsewhere\n--- only windows\n--- program /bin/sh\n--- run -c false\n")
+        self.assertEqual((status, out),
+                         (0, "PASS both\nSKIP elsewhere (windows only)\n"
+                             "1 passed, 0 failed, 1 skipped\n"))
 
     def test_case_option_plays_only_the_named_case(self):
         status, out, _, _ = play(

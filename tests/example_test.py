@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end test of examples/calc: zelkc builds a real C program with gcc and keeps it up to date.
 
-usage: example_test.py ZELKC [EXAMPLE_DIR]
+usage: example_test.py ZELKC [REPOSITORY]
 
-The example is copied to a temporary folder first, so no earlier build can make a run look up to
-date. gcc -MM serves as the independent judge of which objects a header change must rebuild.
+The example and the script library it builds on (lib/cpp/) are copied to a temporary folder
+first, in the repository's layout, so no earlier build can make a run look up to date. gcc -MM
+serves as the independent judge of which objects a header change must rebuild.
 """
 
 import os
@@ -15,28 +16,17 @@ import sys
 import tempfile
 import time
 
+from project_check import TestFailure, check, describe, report
+
 RUN_TIMEOUT = 300
-
-
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def describe(result):
-    return (f"exit status {result.returncode}\n--- stdout\n{result.stdout}"
-            f"--- stderr\n{result.stderr}---")
 
 
 class ExampleRun:
     def __init__(self, zelkc, root):
         self.zelkc = zelkc
         self.root = root                      # the temporary folder holding the copy
-        self.example = os.path.join(root, "calc")
+        self.example = os.path.join(root, "examples", "calc")
+        self.library = os.path.join(root, "lib", "cpp")
         self.env = dict(os.environ, TZ="UTC", LC_ALL="C")
         self.env.pop("ZELK4", None)
 
@@ -44,9 +34,16 @@ class ExampleRun:
         return os.path.join(self.example, name)
 
     def zelkc_run(self, cwd, script, what):
-        result = subprocess.run([self.zelkc, "-f", script], cwd=cwd, env=self.env,
+        """Runs the script the README's way from the repository's root; from anywhere else
+        with the library's folder named, as the script's comment says."""
+        args = ["-f", script]
+        if cwd == self.example:
+            args = ["-d", "ZELK_CPP_DIR=../../lib/cpp/"] + args
+        elif cwd != self.root:
+            args = ["-d", f"ZELK_CPP_DIR={self.library}/"] + args
+        result = subprocess.run([self.zelkc] + args, cwd=cwd, env=self.env,
                                 capture_output=True, text=True, timeout=RUN_TIMEOUT)
-        print(f"[{what}] zelkc -f {script} (in {cwd}): exit {result.returncode}")
+        print(f"[{what}] zelkc {' '.join(args)} (in {cwd}): exit {result.returncode}")
         return result
 
     def built_targets(self, result):
@@ -69,7 +66,7 @@ class ExampleRun:
 
     @staticmethod
     def object_of(source):
-        return "out/" + source[:-2] + ".o"
+        return "out/obj/calc/" + source + ".o"
 
     def gcc_dependences(self, source):
         """The headers gcc reads for the source (system headers left out)."""
@@ -97,7 +94,7 @@ class ExampleRun:
               f"{header} should be reached by some sources but not all: {expected}")
         self.set_all_times(base)
         os.utime(self.path(header), (base + 100, base + 100))
-        result = self.zelkc_run(self.root, "calc/build.4zk", f"touch {header}")
+        result = self.zelkc_run(self.root, "examples/calc/build.4zk", f"touch {header}")
         check(result.returncode == 0 and result.stderr == "", describe(result))
         targets = self.built_targets(result)
         check(sorted(targets[:-1]) == sorted(expected) and targets[-1:] == ["out/calc"],
@@ -118,8 +115,8 @@ class ExampleRun:
               f"out/calc reading standard input misbehaved\n{describe(result)}")
 
     def run(self):
-        # First build from the parent folder, with a relative script path that has a folder part.
-        result = self.zelkc_run(self.root, "calc/build.4zk", "first build")
+        # First build the README's way: from the repository's root, by a path with a folder part.
+        result = self.zelkc_run(self.root, "examples/calc/build.4zk", "first build")
         check(result.returncode == 0, f"first build failed\n{describe(result)}")
         targets = self.built_targets(result)
         expected = sorted(self.object_of(s) for s in self.sources())
@@ -142,7 +139,7 @@ class ExampleRun:
         with open(self.path(broken), "a") as f:
             f.write("\nint broken(void) { return }\n")
         os.utime(self.path(broken), (base + 100, base + 100))
-        result = self.zelkc_run(self.root, "calc/build.4zk", "compile error")
+        result = self.zelkc_run(self.root, "examples/calc/build.4zk", "compile error")
         compile_line = next((l for l in result.stdout.splitlines() if " -c app/usage.c " in l), "")
         warning = f'WARNING: "{compile_line}": return code 1\n'
         check(result.returncode != 0, f"a failed build must exit non-zero\n{describe(result)}")
@@ -151,7 +148,7 @@ class ExampleRun:
               f"the failed compile is not reported as expected\n{describe(result)}")
         check(not os.path.exists(self.path(self.object_of(broken))),
               "the object of the source that failed to compile was left behind")
-        check(self.built_targets(result) == ["out/app/usage.o"],
+        check(self.built_targets(result) == [self.object_of(broken)],
               f"only usage.o should have been tried\n{describe(result)}")
 
         # Repaired, it builds again: that object, then the link.
@@ -159,8 +156,8 @@ class ExampleRun:
             text = f.read()
         with open(self.path(broken), "w") as f:
             f.write(text.replace("\nint broken(void) { return }\n", ""))
-        result = self.zelkc_run(self.root, "calc/build.4zk", "repaired")
-        check(result.returncode == 0 and self.built_targets(result) == ["out/app/usage.o",
+        result = self.zelkc_run(self.root, "examples/calc/build.4zk", "repaired")
+        check(result.returncode == 0 and self.built_targets(result) == [self.object_of(broken),
                                                                         "out/calc"],
               f"the repaired source should rebuild usage.o and relink\n{describe(result)}")
         self.expect_program_works()
@@ -171,21 +168,15 @@ def main():
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     zelkc = os.path.abspath(sys.argv[1])
-    example = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
-        os.path.dirname(os.path.abspath(__file__)), "..", "examples", "calc")
+    repository = sys.argv[2] if len(sys.argv) == 3 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..")
     with tempfile.TemporaryDirectory(prefix="zelkc_example_") as tmp:
         root = os.path.realpath(tmp)
-        shutil.copytree(example, os.path.join(root, "calc"), ignore=shutil.ignore_patterns("out"))
-        try:
-            ExampleRun(zelkc, root).run()
-        except TestFailure as failure:
-            print(f"FAIL: {failure}", file=sys.stderr)
-            return 1
-        except subprocess.TimeoutExpired as timeout:
-            print(f"FAIL: timed out: {timeout}", file=sys.stderr)
-            return 1
-    print("PASS: the calc example builds, stays up to date and rebuilds exactly what changed")
-    return 0
+        for part in ("examples/calc", "lib/cpp"):
+            shutil.copytree(os.path.join(repository, part), os.path.join(root, part),
+                            ignore=shutil.ignore_patterns("out"))
+        return report(lambda: ExampleRun(zelkc, root).run(),
+                      "the calc example builds, stays up to date and rebuilds exactly what changed")
 
 
 if __name__ == "__main__":

@@ -24,6 +24,14 @@ inline string_t cpp_normal_form(const char* name) {
   return normal;
 }
 
+// A candidate name (in normal form) spelt without the parts that change nothing: "." parts and
+// empty ones, and "dir/.." where dir is a directory that is no symbolic link (through a link,
+// ".." leads to the parent of its target). The last part, the file's own, stays as written.
+// Without this, headers that include one another through "./" or "../" find the same files
+// under ever longer names, each a record of its own, until the system refuses the name.
+// Callable from several threads (it asks the platform's lstat).
+void cpp_drop_redundant_parts(string_t& candidate);
+
 // Calls try_name with each name under which the include line may be found, in the order they
 // are tried, until it returns true: next to the including file for "name", then along the
 // include paths. Each candidate is built in the caller's buffer, in normal form. True when one
@@ -34,6 +42,7 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
   auto finish = [&candidate, name] {
     candidate.append_bytes(name.data(), static_cast<uint32_t>(name.size()));
     cpp_to_normal_form(candidate);
+    cpp_drop_redundant_parts(candidate);
   };
   if (!angle) {
     uint32_t prefix = 0;

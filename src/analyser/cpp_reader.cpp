@@ -3,6 +3,7 @@
 // thrown only here and always caught before cpp_scan_file returns.
 #include "analyser/cpp_reader.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,9 +15,10 @@
 namespace zelkc {
 
 // Not value-initialised: every byte read has been filled by fread first.
-cpp_reader_t::cpp_reader_t(FILE* stream)
+cpp_reader_t::cpp_reader_t(FILE* stream, uint32_t block_size)
     : stream_(stream),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      block_size_(block_size),
+      buffer_(std::make_unique_for_overwrite<char[]>(block_size)),
       data_(buffer_.get()) {}
 
 // Everything is in from the start: the first refill finds the end.
@@ -26,7 +28,7 @@ cpp_reader_t::cpp_reader_t(const char* bytes, uint32_t count)
 int cpp_reader_t::start() {
   if (stream_ == nullptr) return 0;
   errno = 0;
-  size_t got = std::fread(buffer_.get(), 1, buffer_size, stream_);
+  size_t got = std::fread(buffer_.get(), 1, block_size_, stream_);
   int error = errno;
   count_ = to_u32(got);
   position_ = 0;
@@ -36,7 +38,7 @@ int cpp_reader_t::start() {
 
 bool cpp_reader_t::refill() {
   if (ended_) return false;
-  size_t got = std::feof(stream_) != 0 ? 0 : std::fread(buffer_.get(), 1, buffer_size, stream_);
+  size_t got = std::feof(stream_) != 0 ? 0 : std::fread(buffer_.get(), 1, block_size_, stream_);
   if (got == 0) {
     ended_ = true;
     return false;
@@ -50,6 +52,56 @@ namespace {
 
 // isspace of the "C" locale (zelkc never sets another), without a call per byte.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// White space within a line.
+bool is_blank(int c) { return c != '\n' && is_space(c); }
+// What the skip of a line looks at in a byte: most bytes only end a word (an identifier or a
+// number) or go on with it, and only a quote after it asks what the word was.
+constexpr uint8_t word_char = 1;  // bytes above 127 too: the letters of UTF-8 names
+constexpr uint8_t digit = 2;
+constexpr uint8_t special = 4;  // line end, quote, apostrophe, slash
+constexpr std::array<uint8_t, 256> byte_classes = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80)
+      classes[c] = word_char;
+  }
+  for (int c = '0'; c <= '9'; ++c) classes[c] = word_char | digit;
+  for (int c : {'\n', '"', '\'', '/'}) classes[c] = special;
+  return classes;
+}();
+
+constexpr uint32_t packed(std::string_view text) {
+  uint32_t bytes = 0;
+  for (char c : text) bytes = bytes << 8 | static_cast<unsigned char>(c);
+  return bytes;
+}
+
+// The length, up to 4, of the word that ends with the newest of the bytes packed in last
+// (newest lowest); a 0 byte, as at the start of a skip, is no word.
+uint32_t word_length(uint32_t last) {
+  uint32_t length = 0;
+  while (length < 4 && (byte_classes[(last >> (8 * length)) & 0xff] & word_char) != 0) ++length;
+  return length;
+}
+
+// Whether the word of that length at the end of last makes the quote after it a raw string's.
+bool is_raw_prefix(uint32_t last, uint32_t length) {
+  switch (length) {
+    case 1:
+      return (last & 0xff) == 'R';
+    case 2: {
+      uint32_t word = last & 0xffff;
+      return word == packed("LR") || word == packed("uR") || word == packed("UR");
+    }
+    case 3:
+      return (last & 0xffffff) == packed("u8R");
+    default:
+      return false;
+  }
+}
+
+// The longest delimiter a raw string may have.
+constexpr uint32_t raw_delimiter_limit = 16;
 
 class scanner_t {
  public:
@@ -63,7 +115,7 @@ class scanner_t {
       if (c == '#') {
         read_directive();
       } else {
-        skip_line();
+        skip_line_from(c);
       }
     }
   }
@@ -77,8 +129,8 @@ class scanner_t {
     }
   }
 
-  // After "/*": up to and including the closing "*/" (or the end of the file). True when a
-  // line end lay inside.
+  // After "/*": up to and including the closing "*/" (or the end of the file).
+  // True when a line end lay inside.
   bool skip_block_comment() {
     bool passed_line_end = false;
     for (;;) {
@@ -113,23 +165,40 @@ class scanner_t {
     }
   }
 
-  // As next_significant, but a directive may not pass a line end: that throws
-  // excp_line_ended, after the comment that held it when there was one. The end of the file
-  // throws excp_end_of_file.
-  int next_in_line() {
+  // After a backslash within a directive: true when it continues the line (blanks may stand
+  // between it and the line end, as compilers accept), which is then joined to the next one.
+  // Otherwise the character after the blanks is left to be read again.
+  bool joins_lines() {
+    int c = in_.get();
+    while (is_blank(c)) c = in_.get();
+    if (c == '\n') return true;
+    if (c != end) in_.unget();
+    return false;
+  }
+
+  // As next_significant, but within a directive, read the way a compiler reads it: continued
+  // lines are joined, and a block comment is one space wherever it ends. The line end throws
+  // excp_line_ended, also after "//" (which in a name is part of the name, a valid path); the
+  // end of the file throws excp_end_of_file.
+  // crossed, when given, is set when a block comment skipped on the way held a line end.
+  int next_in_line(bool in_name = false, bool* crossed = nullptr) {
     for (;;) {
       int c = in_.get();
       if (c == end) throw excp_t{excp_end_of_file};
       if (c == '\n') throw excp_t{excp_line_ended};
       if (is_space(c)) continue;
+      if (c == '\\') {
+        if (joins_lines()) continue;
+        return c;
+      }
       if (c != '/') return c;
       int next = in_.get();
-      if (next == '/') {
+      if (next == '/' && !in_name) {
         skip_line_comment();
         throw excp_t{excp_line_ended};
       }
       if (next == '*') {
-        if (skip_block_comment()) throw excp_t{excp_line_ended};
+        if (skip_block_comment() && crossed != nullptr) *crossed = true;
         continue;
       }
       if (next != end) in_.unget();
@@ -137,25 +206,117 @@ class scanner_t {
     }
   }
 
-  // Up to and including the next line end that no block comment hides (or the end of the
-  // file).
-  void skip_line() {
+  // After the opening quote of a string or character literal: up to and including the closing
+  // one. A backslash takes the next character with it, so an escaped quote stays inside and an
+  // escaped line end continues the literal on the next line; a line end without one ends the
+  // literal and the line. True when the line (or the file) ended.
+  bool skip_quoted(int quote) {
     for (;;) {
       int c = in_.get();
-      if (c == '\n' || c == end) return;
-      if (c != '/') continue;
+      if (c == end || c == '\n') return true;
+      if (c == quote) return false;
+      if (c != '\\') continue;
       int next = in_.get();
-      if (next == '/') {
-        skip_line_comment();
-        return;
-      }
-      if (next == '*') {
-        skip_block_comment();
-      } else if (next != end) {
-        in_.unget();
+      if (next == end) return true;
+      if (next == '\r') {
+        // CR LF after the backslash is one line end.
+        int after = in_.get();
+        if (after == end) return true;
+        if (after != '\n') in_.unget();
       }
     }
   }
+
+  // After the quote of R" (or of a prefixed form): the delimiter up to '(', then everything,
+  // line ends included, up to ')', the delimiter and a quote. One that is not well formed is
+  // taken as an ordinary string literal. True when the file ended inside.
+  bool skip_raw_string() {
+    char delimiter[raw_delimiter_limit];
+    uint32_t length = 0;
+    for (;;) {
+      int c = in_.get();
+      if (c == '(') break;
+      if (c == end || c == '\n') return true;
+      if (length == raw_delimiter_limit || is_space(c) || c == ')' || c == '\\' || c == '"') {
+        in_.unget();
+        return skip_quoted('"');
+      }
+      delimiter[length++] = static_cast<char>(c);
+    }
+    for (;;) {
+      int c = in_.get();
+      if (c == end) return true;
+      if (c != ')') continue;
+      uint32_t matched = 0;
+      while (matched < length && (c = in_.get()) == delimiter[matched]) ++matched;
+      if (matched == length && (c = in_.get()) == '"') return false;
+      if (c == end) return true;
+      // The character that broke the match may be the ')' of the real end.
+      in_.unget();
+    }
+  }
+
+  // The rest of a line that is no directive, from c on: up to and including the next line end
+  // that no block comment or literal hides (or the end of the file). A literal never opens a
+  // comment, and a raw string runs over line ends. The word the skip stands in is followed
+  // as far as a quote after it cares: a raw string's prefix, or a number, in which a quote
+  // separates digits (1'000) instead of opening a character literal.
+  void skip_line_from(int c) {
+    // The bytes last passed (packed, newest lowest), whether the newest went on a word, and
+    // whether that word began with a digit.
+    uint32_t last = 0;
+    bool in_word = false;
+    bool number = false;
+    auto pass = [&](uint32_t byte, uint8_t kind) {
+      number = in_word ? number : (kind & digit) != 0;
+      in_word = (kind & word_char) != 0;
+      last = last << 8 | byte;
+    };
+    for (;; c = in_.get()) {
+      if (c == end) return;
+      uint8_t kind = byte_classes[static_cast<unsigned>(c)];
+      if ((kind & special) == 0) {
+        pass(static_cast<uint32_t>(c), kind);
+        // The plain bytes that follow in the block, in a loop of its own.
+        const unsigned char* bytes = in_.ahead();
+        uint32_t count = in_.ahead_count();
+        uint32_t i = 0;
+        for (; i < count; ++i) {
+          uint8_t next_kind = byte_classes[bytes[i]];
+          if ((next_kind & special) != 0) break;
+          pass(bytes[i], next_kind);
+        }
+        in_.skip(i);
+        continue;
+      }
+      bool ended = false;
+      if (c == '\n') {
+        return;
+      } else if (c == '"') {
+        bool raw = in_word && is_raw_prefix(last, word_length(last));
+        ended = raw ? skip_raw_string() : skip_quoted('"');
+      } else if (c == '\'') {
+        if (in_word && number) continue;
+        ended = skip_quoted('\'');
+      } else {
+        int next = in_.get();
+        if (next == '/') {
+          skip_line_comment();
+          return;
+        }
+        if (next == '*') {
+          skip_block_comment();
+        } else if (next != end) {
+          in_.unget();
+        }
+      }
+      if (ended) return;
+      in_word = false;
+      last = 0;
+    }
+  }
+
+  void skip_line() { skip_line_from(in_.get()); }
 
   // After the '#'. Anything that is not a complete include ends the directive quietly; the
   // end of the file inside it goes on up.
@@ -165,21 +326,27 @@ class scanner_t {
       for (int i = 0; i < 7; ++i) {
         // Most directives of a header (guards, defines) are no include: they end here, as a
         // thrown code 1 would, without the cost of a throw.
-        if (next_in_line() != keyword[i]) {
-          skip_line();
+        // A comment that spans lines inside the word splits it, as it does for a compiler (a
+        // comment is a space); one within the line has always been read through.
+        bool crossed = false;
+        int c = next_in_line(false, &crossed);
+        if (c != keyword[i] || (i > 0 && crossed)) {
+          skip_line_from(c);
           return;
         }
       }
       int form = next_in_line();
-      if (form == '<' || form == '"') {
-        int close = form == '<' ? '>' : '"';
-        name_.clear();
-        for (int c = next_in_line(); c != close; c = next_in_line()) {
-          name_.append(static_cast<char>(c));
-        }
-        if (name_.empty()) throw excp_t{excp_empty_name};
-        sink_.on_include(form == '<', name_.view());
+      if (form != '<' && form != '"') {
+        skip_line_from(form);
+        return;
       }
+      int close = form == '<' ? '>' : '"';
+      name_.clear();
+      for (int c = next_in_line(true); c != close; c = next_in_line(true)) {
+        name_.append(static_cast<char>(c));
+      }
+      if (name_.empty()) throw excp_t{excp_empty_name};
+      sink_.on_include(form == '<', name_.view());
       skip_line();
     } catch (const excp_t& e) {
       // A line end already passed leaves nothing to skip, nor does the end of the file.
@@ -212,6 +379,12 @@ void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink)
   scan_reader(reader, sink);
 }
 
+void cpp_scan_stream(FILE* stream, cpp_include_sink_t& sink, uint32_t block_size) {
+  cpp_reader_t reader(stream, block_size);
+  (void)reader.start();
+  scan_reader(reader, sink);
+}
+
 void cpp_report_cannot_open(const char* path, int error) {
   diag("cannot open file: %s: %s\n", path, std::strerror(error));
 }
@@ -230,8 +403,9 @@ int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& i
   struct closer_t {
     void operator()(FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<FILE, closer_t> stream(std::fopen(path, "r"));
-  if (stream == nullptr) return errno;
+  FILE* opened = nullptr;
+  if (int error = open_input_file(path, opened); error != 0) return error;
+  std::unique_ptr<FILE, closer_t> stream(opened);
   // The reader has its own block buffer: unbuffered, fread fills it straight from the file.
   std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   cpp_reader_t reader(stream.get());

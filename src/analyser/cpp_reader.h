@@ -30,8 +30,9 @@ class cpp_reader_t {
   // it keeps returning it. Every file ends this way, so the end is a value, not a throw.
   static constexpr int end = -1;
 
-  // Borrows the stream; the caller closes it.
-  explicit cpp_reader_t(FILE* stream);
+  // Borrows the stream; the caller closes it. Reads blocks of block_size bytes (tests give
+  // tiny ones, so that every reading rule meets a block boundary).
+  explicit cpp_reader_t(FILE* stream, uint32_t block_size = buffer_size);
   // Reads the bytes of a file already in memory (borrowed; they outlive the reader).
   cpp_reader_t(const char* bytes, uint32_t count);
   cpp_reader_t(const cpp_reader_t&) = delete;
@@ -48,11 +49,19 @@ class cpp_reader_t {
   }
   // Steps back over the byte just read (never over end).
   void unget() { --position_; }
+  // The bytes of the current block not read yet, for a loop that passes over plain bytes
+  // without a call per byte; skip(n) reads n of them (unget then steps back over the last).
+  const unsigned char* ahead() const {
+    return reinterpret_cast<const unsigned char*>(data_) + position_;
+  }
+  uint32_t ahead_count() const { return count_ - position_; }
+  void skip(uint32_t n) { position_ += n; }
 
  private:
   bool refill();
 
-  FILE* stream_;                    // null when reading from memory
+  FILE* stream_;  // null when reading from memory
+  uint32_t block_size_ = 0;
   std::unique_ptr<char[]> buffer_;  // the stream's block buffer
   const char* data_;                // what get() reads: buffer_ or the borrowed bytes
   uint32_t count_ = 0;
@@ -73,8 +82,8 @@ class cpp_include_sink_t {
 void cpp_report_cannot_open(const char* path, int error);
 
 // Scans the file for include lines and hands their names to the sink. Returns 0, or
-// excp_cannot_open after cpp_report_cannot_open when the file cannot be opened or is a
-// directory. A file of at most whole_read_limit bytes is read in one piece through
+// excp_cannot_open after cpp_report_cannot_open when the file cannot be opened or is not a
+// regular file. A file of at most whole_read_limit bytes is read in one piece through
 // platform(), a larger one (or one that cannot be read whole) block by block.
 [[nodiscard]] int32_t cpp_scan_file(const char* path, cpp_include_sink_t& sink);
 constexpr uint64_t whole_read_limit = 1u << 20;
@@ -85,5 +94,9 @@ constexpr uint64_t whole_read_limit = 1u << 20;
 
 // The same scan over a file's bytes already read.
 void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink);
+// The same scan over an open stream, block by block, as a large file is scanned; read errors
+// count as the end.
+void cpp_scan_stream(FILE* stream, cpp_include_sink_t& sink,
+                     uint32_t block_size = cpp_reader_t::buffer_size);
 
 }  // namespace zelkc

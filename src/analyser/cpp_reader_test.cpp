@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +63,9 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
       {"# include <a.h>\n#include<b.h>\n  \t#  include\t\"c.h\"\n", {"<a.h>", "<b.h>", "\"c.h\""}},
       {"#inc lude <a.h>\n#in/*x*/clude \"b.h\"\n", {"<a.h>", "\"b.h\""}},
       {"#includes <a.h>\n#pragma once\n#define X 1\n#\n#if 1\n#include <b.h>\n", {"<b.h>"}},
+      // A comment within a line inside the word is read through; one that spans lines splits
+      // the word, as a compiler's space does.
+      {"#incl/**/ude <a.h>\n#incl/* x\n */ude <b.h>\n#include <c.h>\n", {"<a.h>", "<c.h>"}},
       {"#include <a.h\n#include <b.h>\n", {"<b.h>"}},
       {"#include \"a.h\n#include <b.h>\n", {"<b.h>"}},
       {"#include <>\n#include \"\"\n#include <b.h>\n", {"<b.h>"}},
@@ -79,8 +84,8 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
       // end of that later line.
       {"int a; /* open\n#include <a.h> */ #include <b.h>\n#include <c.h>\n", {"<c.h>"}},
       {"#include \"a.h\" junk /* open\n#include <b.h> */\n#include <c.h>\n", {"\"a.h\"", "<c.h>"}},
-      // A line end inside a comment within the directive ends it right after that comment.
-      {"#include /* open\n*/ <a.h>\n#include <b.h>\n", {"<b.h>"}},
+      // A comment within the directive is one space, wherever it ends.
+      {"#include /* open\n*/ <a.h>\n#include <b.h>\n", {"<a.h>", "<b.h>"}},
       {"#include // comment\n#include <b.h>\n", {"<b.h>"}},
       {"/ #include <a.h>\n#include <b.h>\n", {"<b.h>"}},
       {"#include <a.h>/", {"<a.h>"}},
@@ -105,6 +110,152 @@ TEST_F(CppReaderTest, FindsIncludeLinesByTheReadingRules) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(scan(c.text), c.found);
   }
+}
+
+// What a compiler sees and the scanner once did not: a literal never opens a comment, the
+// directive is read with continued lines joined and a comment in it as one space, and "//" in
+// an include name is part of the name.
+struct rule_case_t {
+  const char* text;
+  found_t found;
+};
+// A stream that reads the text, as a file would.
+FILE* stream_of(const std::string& text) {
+  FILE* stream = std::tmpfile();
+  if (stream == nullptr) return nullptr;
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::rewind(stream);
+  return stream;
+}
+
+const rule_case_t compiler_rule_cases[] = {
+    // String and character literals, with their escapes.
+    {"const char* s = \"src/*.c\";\n#include \"a.h\"\n", {"\"a.h\""}},
+    {"\"/*\"\n#include <a.h>\n", {"<a.h>"}},
+    {"x = \"\\\"/*\";\n#include <a.h>\n", {"<a.h>"}},
+    {"x = \"a\\\\\"; /* c */ #include <no.h>\n#include <a.h>\n", {"<a.h>"}},
+    {"c = '\"'; /* x */\n#include <a.h>\n", {"<a.h>"}},
+    {"c = '\\''; d = \"/*\";\n#include <a.h>\n", {"<a.h>"}},
+    {"c = u8\"/*\"; d = L'/'; e = U\"*/\"; f = u'*';\n#include <a.h>\n", {"<a.h>"}},
+    // "//" in a literal is no comment either, so a real one after it counts.
+    {"s = \"//\"; /* real\n#include <no.h>\n*/\n#include <a.h>\n", {"<a.h>"}},
+    // A line end without a backslash ends an unclosed literal; with one, it goes on.
+    {"#error don't /* here\n#include <a.h>\n", {"<a.h>"}},
+    {"s = \"abc\\\n/*def\";\n#include <a.h>\n", {"<a.h>"}},
+    {"s = \"abc\\\r\n/*def\";\r\n#include <a.h>\r\n", {"<a.h>"}},
+    {"s = \"never closed /*\n#include <a.h>\n", {"<a.h>"}},
+    // A quote inside a number separates digits.
+    {"int x = 1'000; /* a\n#include <no.h>\n*/\n#include <a.h>\n", {"<a.h>"}},
+    {"int x = 0x1'F'; y = 1.5'0; /* a\n#include <no.h>\n*/\n#include <a.h>\n", {"<a.h>"}},
+    // Raw strings run to their own end, over quotes, comment marks and line ends.
+    {"s = R\"(a\"b/*c)\";\n#include <a.h>\n", {"<a.h>"}},
+    {"s = BR\"(a\"/*)\";\n#include <a.h>\n", {}},
+    {"s = R\"x(\n#include <no.h>\n)\" /* )x\";\n#include <a.h>\n", {"<a.h>"}},
+    {"s = LR\"(/*)\"; t = u8R\"-(/*)-\"; u = uR\"(\"\")\"; v = UR\"((/*))\";\n#include <a.h>\n",
+     {"<a.h>"}},
+    {"s = R\"ab(x)a)ab)\"/*)ab\";\n#include <a.h>\n", {"<a.h>"}},
+    {"s = R\"ab)ab)\"/*)ab\";\n#include <no.h>\n", {}},
+    {"s = R\"ab cd /*\";\n#include <a.h>\n", {"<a.h>"}},
+    {"s = R\"ab\n#include <a.h>\n", {"<a.h>"}},
+    {"s = R\"(never closed\n#include <no.h>\n", {}},
+    // Continued lines are joined inside the directive.
+    {"#include \\\n\"c.h\"\n", {"\"c.h\""}},
+    {"#inc\\\nlude <a.h>\n#\\\ninclude <b.h>\n", {"<a.h>", "<b.h>"}},
+    {"#include \\  \r\n<a.h>\r\n", {"<a.h>"}},
+    {"#include <a\\\n.h>\n#include <sub\\dir.h>\n", {"<a.h>", "<sub\\dir.h>"}},
+    {"#include \\\n\n#include <b.h>\n", {"<b.h>"}},
+    // A comment in the directive is one space, wherever it ends.
+    {"# /* c\n */ include <a.h>\n", {"<a.h>"}},
+    {"#include /* c\n */ \"a.h\" /* d\n#include <no.h> */ #include <no2.h>\n#include <b.h>\n",
+     {"\"a.h\"", "<b.h>"}},
+    // "//" in a name is part of the name.
+    {"#include \"sub//b.h\"\n#include <sub//c.h>\n", {"\"sub//b.h\"", "<sub//c.h>"}},
+    {"#include \"a.h// never closed\n#include <b.h>\n", {"<b.h>"}},
+};
+
+TEST_F(CppReaderTest, SeesWhatACompilerSees) {
+  for (const rule_case_t& c : compiler_rule_cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(scan(c.text), c.found);
+  }
+}
+
+// The whole-buffer scan and the block-by-block one follow the same rules, also where a block
+// ends inside a literal, an escape, a raw string's delimiter or a continued line.
+TEST_F(CppReaderTest, BlockByBlockScanFindsWhatTheWholeBufferScanFinds) {
+  for (const rule_case_t& c : compiler_rule_cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    recording_sink_t whole;
+    cpp_scan_bytes(text.data(), static_cast<uint32_t>(text.size()), whole);
+    EXPECT_EQ(whole.found, c.found);
+    for (uint32_t block : {1u, 2u, 3u, 5u, 8u, 64u}) {
+      SCOPED_TRACE(block);
+      FILE* stream = stream_of(text);
+      ASSERT_NE(stream, nullptr);
+      recording_sink_t blocks;
+      cpp_scan_stream(stream, blocks, block);
+      std::fclose(stream);
+      EXPECT_EQ(blocks.found, whole.found);
+    }
+  }
+}
+
+// The same over random texts made of the characters the rules turn on, in every block size
+// up to a few bytes: whatever the text, a block boundary changes nothing.
+TEST_F(CppReaderTest, BlockBoundariesChangeNothingInRandomTexts) {
+  static const char* const pieces[] = {
+      "#include <a.h>\n",
+      "#include \"b.h\"\n",
+      "#include",
+      "#",
+      " ",
+      "\n",
+      "\r\n",
+      "\"",
+      "'",
+      "/",
+      "*",
+      "\\",
+      "\\\n",
+      "R\"",
+      "u8R\"x(",
+      ")x\"",
+      "(",
+      ")",
+      "<",
+      ">",
+      "a.h",
+      "1'0",
+      "u8'",
+      "L",
+      ".",
+      "//",
+      "/*",
+      "*/",
+      "x",
+  };
+  std::mt19937 random(20261224);
+  int texts_with_includes = 0;
+  for (int round = 0; round < 1000; ++round) {
+    std::string text;
+    for (int n = std::uniform_int_distribution<int>(1, 40)(random); n > 0; --n)
+      text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    SCOPED_TRACE(text);
+    recording_sink_t whole;
+    cpp_scan_bytes(text.data(), static_cast<uint32_t>(text.size()), whole);
+    for (uint32_t block : {1u, 2u, 3u, 4u, 7u}) {
+      FILE* stream = stream_of(text);
+      ASSERT_NE(stream, nullptr);
+      recording_sink_t blocks;
+      cpp_scan_stream(stream, blocks, block);
+      std::fclose(stream);
+      ASSERT_EQ(blocks.found, whole.found) << "block size " << block;
+    }
+    texts_with_includes += whole.found.empty() ? 0 : 1;
+  }
+  // The texts are worth comparing only if many of them hold includes the rules let through.
+  EXPECT_GT(texts_with_includes, 150);
 }
 
 TEST_F(CppReaderTest, PushBackWorksAcrossBufferRefills) {

@@ -1,12 +1,13 @@
-// The command runner: every build command goes to the shell; a command the user interrupted
-// with Ctrl-C (or Ctrl-\) ends the whole run, as it would in a shell script.
+// The stop rule of sys_run: its command runs through system(), which ignores SIGINT and SIGQUIT
+// in zelkc while the command runs, so a command the user interrupted with Ctrl-C (or Ctrl-\)
+// ends the whole run, as it would in a shell script.
 #include "builtins/command_runner.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "builtins/run_context.h"
+#include "core/diag.h"
 #include "platform/platform.h"
 
 namespace zelkc {
@@ -16,10 +17,6 @@ constexpr int32_t status_sigint = 128 + 2;
 constexpr int32_t status_sigquit = 128 + 3;
 }  // namespace
 
-int32_t run_command(const char* command) {
-  return platform().run_shell(std::string(command != nullptr ? command : ""));
-}
-
 bool is_interrupt_status(int32_t status) {
   return status == status_sigint || status == status_sigquit;
 }
@@ -27,7 +24,7 @@ bool is_interrupt_status(int32_t status) {
 void stop_if_interrupted(run_context_t& run, int32_t status) {
   if (!is_interrupt_status(status)) return;
   run.io_files.close_all();
-  std::fflush(stdout);
+  flush_stdout();
   std::fflush(stderr);
   std::exit(status);
 }

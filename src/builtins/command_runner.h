@@ -1,5 +1,6 @@
-// The command runner the make engine uses for build commands (sys_run shares its stop rule).
-// Commands go through platform().run_shell, which flushes stdout and stderr first.
+// The stop rule of sys_run, whose command goes through platform().run_shell (system()). Build
+// commands go through the platform's process runner instead (make.cpp), which watches for the
+// stop signals zelkc itself receives.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,6 @@
 namespace zelkc {
 
 struct run_context_t;
-
-// Status of the command: its exit code, 128 + N when a signal N killed it, -1 when no shell
-// could be started.
-[[nodiscard]] int32_t run_command(const char* command);
 
 // True for the statuses of a command the user interrupted (SIGINT 130, SIGQUIT 131).
 bool is_interrupt_status(int32_t status);

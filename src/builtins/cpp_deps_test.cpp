@@ -137,6 +137,34 @@ TEST_F(CppDepsTest, HeaderCyclesListTheFileItself) {
   EXPECT_EQ(query_relative(at("self.h")), strings_t{"self.h"});
 }
 
+// Headers that include one another through "./", "../" or "//" find each other under their
+// shorter names; spelt as written, every round found them under a longer name, a record each,
+// until the system refused the name (and headers of two such rings, one including the other,
+// made a record for every pair of names: three small headers made 170,000 records).
+TEST_F(CppDepsTest, NamesFoundThroughDotPartsAreTheFilesShorterNames) {
+  write("main.cpp", "#include <a.h>\n#include <sub/c.h>\n");
+  write("inc/a.h", "#include \"./b.h\"\n");
+  write("inc/b.h", "#include \"./a.h\"\n");
+  write("inc/sub/c.h", "#include \"../sub/c.h\"\n");
+  add_path(at("inc//"));
+  add_file(at("main.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(query_relative(at("main.cpp")), (strings_t{"inc/a.h", "inc/sub/c.h", "inc/b.h"}));
+}
+
+// ".." after a symbolic link leads to the parent of the link's target, and after a missing
+// folder nowhere: those names stay as written, and open or fail as the system has it.
+TEST_F(CppDepsTest, DotDotAfterALinkOrAMissingFolderStays) {
+  write("main.cpp", "#include \"lnk/../z.h\"\n#include \"nodir/../w.h\"\n");
+  write("real/deep/keep.h", "");
+  write("real/z.h", "");
+  write("w.h", "");
+  fs::create_directory_symlink("real/deep", at("lnk"));
+  add_file(at("main.cpp"));
+  EXPECT_EQ(run_analyzer(), "");
+  EXPECT_EQ(query_relative(at("main.cpp")), strings_t{"lnk/../z.h"});
+}
+
 TEST_F(CppDepsTest, NamesTakeTheSlashFormAndKeepTheirCase) {
   write("Src/Main.cpp", "#include <sub\\Part.h>\n");
   write("inc/sub/Part.h", "");

@@ -23,7 +23,8 @@ using entries_t = std::vector<dir_entry_t>;
 
 constexpr const char* every_name = "*.*";
 
-// The directory prefix of a search: the start path ending with a separator ("/" for none).
+// The directory prefix of a search: the start path ending with a separator (the separator
+// alone for none).
 std::string directory_prefix(const string_t& start_path) {
   return std::string(with_ending_slash(start_path).view());
 }
@@ -77,7 +78,7 @@ class tree_listings_t {
       std::vector<std::string> next;
       for (size_t i = 0; i < level.size(); ++i) {
         for (const dir_entry_t& e : listed[i]) {
-          if (descends_into(e)) next.push_back(level[i] + e.name + "/");
+          if (descends_into(e)) next.push_back(level[i] + e.name + path_separator);
         }
         kept_entries += listed[i].size();
         listings_.emplace(std::move(level[i]), std::move(listed[i]));
@@ -102,9 +103,10 @@ class tree_listings_t {
 // A mask of the file searches, compiled once per call. A mask with a directory part
 // ("sub/*.c") looks into that directory below each directory searched, as the Windows
 // directory search does with such a pattern, and its names are reported under that
-// directory, where they are, so every path returned opens.
+// directory, where they are, so every path returned opens. The masks are the platform's
+// rule: they fold case where file names do (Windows), and "*.*" is every name.
 struct file_mask_t {
-  std::string folder;  // the directory part with its trailing '/', or empty
+  std::string folder;  // the directory part with its trailing separator, or empty
   wildcard_mask_t name;
   bool select_all = false;  // "*.*" selects every name, with or without a dot
 };
@@ -114,10 +116,19 @@ file_mask_list_t compile_file_masks(const string_list_t& masks) {
   file_mask_list_t out(masks.count());
   for (uint32_t i = 0; i < masks.count(); ++i) {
     const std::string mask(masks.at(i).view());
-    const size_t slash = mask.rfind('/');
+    size_t slash = std::string::npos;
+    for (size_t j = 0; j < mask.size(); ++j) {
+      if (is_path_separator(mask[j])) slash = j;
+    }
     const std::string name = slash == std::string::npos ? mask : mask.substr(slash + 1);
-    if (slash != std::string::npos) out[i].folder = mask.substr(0, slash + 1);
-    out[i].name.compile(name.c_str());
+    if (slash != std::string::npos) {
+      // Written in the platform's separator, as the levels of the search are.
+      out[i].folder = mask.substr(0, slash + 1);
+      for (char& c : out[i].folder) {
+        if (is_path_separator(c)) c = path_separator;
+      }
+    }
+    out[i].name.compile(name.c_str(), file_names_fold_case);
     out[i].select_all = name == every_name;
   }
   return out;
@@ -147,7 +158,7 @@ void visit_files(const std::string& dir, const file_mask_list_t& masks,
   const entries_t listing = tree.take(dir);
   for (const dir_entry_t& e : listing) {
     if (descends_into(e))
-      visit_files(dir + e.name + "/", masks, exclude_dirs, exclude_files, tree, out);
+      visit_files(dir + e.name + path_separator, masks, exclude_dirs, exclude_files, tree, out);
   }
   collect_files(dir, listing, masks, exclude_files, out);
 }
@@ -169,7 +180,7 @@ void visit_directories(const std::string& dir, const mask_list_t& masks,
     const std::string path = dir + e.name;
     if (directory_selected(e, path, masks, exclude_items)) found.append_copy(path.c_str());
     if (descends_into(e))
-      visit_directories(path + "/", masks, exclude_dirs, exclude_items, tree, out);
+      visit_directories(path + path_separator, masks, exclude_dirs, exclude_items, tree, out);
   }
   out.append_all(found);
 }

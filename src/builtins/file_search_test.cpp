@@ -11,11 +11,13 @@
 #include "builtins/builtin_test_util.h"
 #include "builtins/families.h"
 #include "platform/fake_platform.h"
+#include "platform/test_paths.h"
 
 namespace zelkc {
 namespace {
 
 using list_t = std::vector<std::string>;
+using test::n;
 
 // t/ holds B.C OLD/ Sub2.d/ a.c b.bak loop -> . old.bak sub/ x.txt, in byte order.
 class FileSearchTest : public ::testing::Test {
@@ -38,28 +40,43 @@ class FileSearchTest : public ::testing::Test {
   scoped_platform_override_t use_fake_{fake_};
 };
 
+// Paths below are written with '/' and compared in the separator the build writes (n()). The
+// file masks fold case where file names do (Windows): both answers are written down.
 TEST_F(FileSearchTest, FilesInOneDirectory) {
-  EXPECT_EQ(find("sys_find_files", {"t", {"*.c"}, {}}), (list_t{"t/a.c"}));
-  EXPECT_EQ(find("sys_find_files", {"t/", {"*.C"}, {}}), (list_t{"t/B.C"}));
+  EXPECT_EQ(find("sys_find_files", {"t", {"*.c"}, {}}),
+            file_names_fold_case ? n({"t/B.C", "t/a.c"}) : n({"t/a.c"}));
+  EXPECT_EQ(find("sys_find_files", {"t/", {"*.C"}, {}}),
+            (file_names_fold_case ? list_t{"t/B.C", "t/a.c"} : list_t{"t/B.C"}));
   // "*.*" is every name, exclusions match the whole path case-sensitively.
-  EXPECT_EQ(find("sys_find_files", {"t", {"*.*"}, {"*.bak", "*/X.TXT"}}),
-            (list_t{"t/B.C", "t/a.c", "t/x.txt"}));
-  EXPECT_EQ(find("sys_find_files", {"t", {"*.bak"}, {"old.bak"}}),
-            (list_t{"t/b.bak", "t/old.bak"}));
-  EXPECT_EQ(find("sys_find_files", {"t", {"*.c", "a*"}, {}}), (list_t{"t/a.c", "t/a.c"}));
-  EXPECT_EQ(find("sys_find_files", {"t", {"sub/*.c"}, {}}), (list_t{"t/sub/f.c"}));
+  EXPECT_EQ(find("sys_find_files", {"t", {"*.*"}, test::arg_t::list(n({"*.bak", "*/X.TXT"}))}),
+            n({"t/B.C", "t/a.c", "t/x.txt"}));
+  EXPECT_EQ(find("sys_find_files", {"t", {"*.bak"}, {"old.bak"}}), n({"t/b.bak", "t/old.bak"}));
+  EXPECT_EQ(find("sys_find_files", {"t", {"*.c", "a*"}, {}}),
+            file_names_fold_case ? n({"t/B.C", "t/a.c", "t/a.c"}) : n({"t/a.c", "t/a.c"}));
+  // A mask's folder is written in the build's separator whichever the mask used.
+  EXPECT_EQ(find("sys_find_files", {"t", {"sub/*.c"}, {}}), n({"t/sub/f.c"}));
+  EXPECT_EQ(find("sys_find_files", {"t", test::arg_t::list(n({"sub/*.c"})), {}}), n({"t/sub/f.c"}));
   EXPECT_EQ(find("sys_find_files", {"t", {}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_files", {"nowhere", {"*"}, {}}), list_t{});
 }
 
 TEST_F(FileSearchTest, FileTreeListsSubtreesFirstAndSkipsLinks) {
-  const list_t all_c{"t/OLD/i.c", "t/Sub2.d/h.c", "t/sub/deep/g.c", "t/sub/f.c", "t/a.c"};
-  EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {}, {}}), all_c);
+  // The *.c files of a tree whose top ends in t/a.c; t/B.C comes before it where masks fold
+  // case.
+  auto c_files = [](list_t ending_in_a) {
+    if (file_names_fold_case) ending_in_a.insert(ending_in_a.end() - 1, "t/B.C");
+    return n(ending_in_a);
+  };
+  EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {}, {}}),
+            c_files({"t/OLD/i.c", "t/Sub2.d/h.c", "t/sub/deep/g.c", "t/sub/f.c", "t/a.c"}));
   EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.bak"}, {}, {"*.bak"}}), list_t{});
-  EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {"*/deep", "t/old"}, {}}),
-            (list_t{"t/OLD/i.c", "t/Sub2.d/h.c", "t/sub/f.c", "t/a.c"}));
-  EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {"t/sub/"}, {"*/OLD/*"}}),
-            (list_t{"t/Sub2.d/h.c", "t/a.c"}));
+  EXPECT_EQ(
+      find("sys_find_files_subdir", {"t", {"*.c"}, test::arg_t::list(n({"*/deep", "t/old"})), {}}),
+      c_files({"t/OLD/i.c", "t/Sub2.d/h.c", "t/sub/f.c", "t/a.c"}));
+  EXPECT_EQ(
+      find("sys_find_files_subdir",
+           {"t", {"*.c"}, test::arg_t::list(n({"t/sub/"})), test::arg_t::list(n({"*/OLD/*"}))}),
+      c_files({"t/Sub2.d/h.c", "t/a.c"}));
   EXPECT_EQ(find("sys_find_files_subdir", {"t", {"*.c"}, {"t"}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_files_subdir", {"t", {}, {}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_files_subdir", {"nowhere", {"*"}, {}, {}}), list_t{});
@@ -78,54 +95,58 @@ TEST(FileSearchWideTree, ListsInTheWalksOrder) {
   std::function<void(const std::string&, int, list_t&, list_t&)> build =
       [&](const std::string& dir, int depth, list_t& files, list_t& dirs) {
         for (int d = 0; depth < 3 && d < 6; ++d) {
-          const std::string sub = dir + "/d" + two(d);
+          const std::string sub = dir + test::sep() + "d" + two(d);
           if (d != 3)
             build(sub, depth + 1, files, dirs);
           else
             fake.add_file(sub + "/f00.c");  // in an excluded subtree
         }
         for (int d = 0; depth < 3 && d < 6; ++d) {
-          if (d != 3) dirs.push_back(dir + "/d" + two(d));
+          if (d != 3) dirs.push_back(dir + test::sep() + "d" + two(d));
         }
         for (int f = 0; f < 3; ++f) {
           fake.add_file(dir + "/f" + two(f) + ".c");
-          files.push_back(dir + "/f" + two(f) + ".c");
+          files.push_back(dir + test::sep() + "f" + two(f) + ".c");
         }
       };
   list_t files, dirs;
   build("w", 0, files, dirs);
-  test::outcome_t found =
-      test::call(file_search_functions(), "sys_find_files_subdir", {"w", {"*.c"}, {"*/d03"}, {}});
+  test::outcome_t found = test::call(file_search_functions(), "sys_find_files_subdir",
+                                     {"w", {"*.c"}, test::arg_t::list(n({"*/d03"})), {}});
   EXPECT_EQ(found.err, "");
   EXPECT_EQ(found.list, files);
-  found = test::call(file_search_functions(), "sys_find_directories_subdir",
-                     {"w", {"*"}, {"*/d03"}, {"*/d03"}});
+  found =
+      test::call(file_search_functions(), "sys_find_directories_subdir",
+                 {"w", {"*"}, test::arg_t::list(n({"*/d03"})), test::arg_t::list(n({"*/d03"}))});
   EXPECT_EQ(found.err, "");
   EXPECT_EQ(found.list, dirs);
 }
 
 TEST_F(FileSearchTest, DirectoriesIgnoreCase) {
   EXPECT_EQ(find("sys_find_directories", {"t", {"*"}, {}}),
-            (list_t{"t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
-  EXPECT_EQ(find("sys_find_directories", {"t", {"*.*"}, {}}), (list_t{"t/Sub2.d"}));
-  EXPECT_EQ(find("sys_find_directories", {"t", {"old", "SUB*"}, {"T/SUB2.D"}}),
-            (list_t{"t/OLD", "t/sub"}));
+            n({"t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
+  EXPECT_EQ(find("sys_find_directories", {"t", {"*.*"}, {}}), n({"t/Sub2.d"}));
+  EXPECT_EQ(
+      find("sys_find_directories", {"t", {"old", "SUB*"}, test::arg_t::list(n({"T/SUB2.D"}))}),
+      n({"t/OLD", "t/sub"}));
   EXPECT_EQ(find("sys_find_directories", {"t", {}, {}}), list_t{});
   EXPECT_EQ(find("sys_find_directories", {"nowhere", {"*"}, {}}), list_t{});
-  EXPECT_EQ(find("sys_find_directories", {"", {"w*"}, {}}), (list_t{"/work"}));
+  EXPECT_EQ(find("sys_find_directories", {"", {"w*"}, {}}), n({"/work"}));
 }
 
 TEST_F(FileSearchTest, DirectoryTreeReportsAndDescendsSeparately) {
   EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"*"}, {}, {}}),
-            (list_t{"t/sub/deep", "t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
+            n({"t/sub/deep", "t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
   // A directory exclude_dirs names is reported but not searched...
-  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"*"}, {"T/SUB"}, {}}),
-            (list_t{"t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
+  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"*"}, test::arg_t::list(n({"T/SUB"})), {}}),
+            n({"t/OLD", "t/Sub2.d", "t/loop", "t/sub"}));
   // ...and one exclude_items removes is searched but not reported.
-  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"*"}, {}, {"*/sub"}}),
-            (list_t{"t/sub/deep", "t/OLD", "t/Sub2.d", "t/loop"}));
-  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"DEEP"}, {}, {}}), (list_t{"t/sub/deep"}));
-  EXPECT_EQ(find("sys_find_directories_subdir", {"t/", {"*"}, {"t/"}, {}}), list_t{});
+  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"*"}, {}, test::arg_t::list(n({"*/sub"}))}),
+            n({"t/sub/deep", "t/OLD", "t/Sub2.d", "t/loop"}));
+  EXPECT_EQ(find("sys_find_directories_subdir", {"t", {"DEEP"}, {}, {}}), n({"t/sub/deep"}));
+  EXPECT_EQ(find("sys_find_directories_subdir",
+                 {test::native("t/"), {"*"}, test::arg_t::list(n({"t/"})), {}}),
+            list_t{});
   EXPECT_EQ(find("sys_find_directories_subdir", {"nowhere", {"*"}, {}, {}}), list_t{});
 }
 
@@ -141,7 +162,12 @@ TEST(FileSearchRealTree, LinkCyclesAreNotFollowed) {
   fs::create_directories(root / "top" / "sub");
   std::ofstream(root / "top" / "a.c").put('x');
   std::ofstream(root / "top" / "sub" / "b.c").put('x');
-  fs::create_directory_symlink("..", root / "top" / "sub" / "up");
+  std::error_code refused;
+  fs::create_directory_symlink("..", root / "top" / "sub" / "up", refused);
+  if (refused || !fs::is_symlink(fs::symlink_status(root / "top" / "sub" / "up"))) {
+    fs::remove_all(root);
+    GTEST_SKIP() << "this system makes no symbolic links for its programs";
+  }
   fs::create_directory_symlink("top", root / "via");
   fs::create_symlink("missing", root / "top" / "dangling.c");
   const std::string base = root.string() + "/";

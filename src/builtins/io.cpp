@@ -35,7 +35,7 @@ builtin_done_t open_with_mode(io_files_t& files, const builtin_args_t& args,
   ++files.descriptor_counter;
   char descriptor[32];
   std::snprintf(descriptor, sizeof descriptor, "io_file:%d", files.descriptor_counter);
-  files.table.insert_if_absent(io_file_t(descriptor, f));
+  files.table.insert_if_absent(io_file_t(descriptor, f, name));
   return result.set(descriptor);
 }
 
@@ -49,15 +49,23 @@ int io_file_t::close() {
   return error;
 }
 
-void io_files_t::close_all() {
-  for (uint32_t i = 0; i < table.count(); ++i) (void)table.at(i).close();
+bool io_files_t::close_all() {
+  bool all_written = true;
+  for (uint32_t i = 0; i < table.count(); ++i) {
+    io_file_t& file = table.at(i);
+    if (int error = file.close(); error != 0) {
+      diag("io_file_close: cannot write file '%s': %s\n", file.path.c_str(), std::strerror(error));
+      all_written = false;
+    }
+  }
   table.clear();
   fs_changed();
+  return all_written;
 }
 
 builtin_done_t io_print(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   write_text(stdout, arg_string(args, 0));
-  std::fflush(stdout);
+  flush_stdout();
   // The standard streams may lead to files too.
   fs_changed();
   return result.set_empty();

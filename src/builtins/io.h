@@ -16,9 +16,11 @@ namespace zelkc {
 struct io_file_t {
   string_t name;  // the descriptor, io_file:N
   FILE* stream = nullptr;
+  string_t path;  // as the script gave it, for the message of a failed close at the end
 
-  io_file_t(const string_t& descriptor, FILE* f) : name(descriptor), stream(f) {}
-  io_file_t(io_file_t&& other) noexcept : name(other.name), stream(other.stream) {
+  io_file_t(const string_t& descriptor, FILE* f, const string_t& p)
+      : name(descriptor), stream(f), path(p) {}
+  io_file_t(io_file_t&& other) noexcept : name(other.name), stream(other.stream), path(other.path) {
     other.stream = nullptr;
   }
   io_file_t(const io_file_t&) = delete;
@@ -41,8 +43,11 @@ struct io_files_t {
   io_files_t& operator=(const io_files_t&) = delete;
   ~io_files_t() { close_all(); }
 
-  // Flushes and closes every file still open, as the end of the run does.
-  void close_all();
+  // Flushes and closes every file still open, as the end of the run does. Nobody is left to
+  // read a result then: each file whose text could not all be written is named in
+  // "io_file_close: cannot write file '%s': %s\n" (the name the script opened, the error
+  // text), and the answer is false.
+  bool close_all();
   unsigned count() const { return table.count(); }
 };
 

@@ -3,7 +3,6 @@
 #include "builtins/io.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "builtins/builtin_test_util.h"
 #include "builtins/families.h"
 #include "core/diag.h"
+#include "core/test_files.h"
 #include "engine/expr_nodes.h"
 #include "platform/platform.h"
 
@@ -51,19 +51,11 @@ int number_of(const std::string& descriptor) {
 
 class IoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelkc_io_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    test::current_run().io_files.close_all();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string path(const char* name) const { return dir_ + "/" + name; }
+  // The files are complete and closed before the directory goes.
+  void TearDown() override { test::current_run().io_files.close_all(); }
+  std::string path(const char* name) const { return (dir_.path() / name).string(); }
 
-  std::string dir_;
+  test::temp_dir_t dir_{"zelkc_io_"};
 };
 
 TEST_F(IoTest, DescriptorsAreNeverHandedOutTwice) {
@@ -189,6 +181,29 @@ TEST_F(IoTest, FailedWritesAreReportedInTheResult) {
   EXPECT_EQ(call(io_print_file, {d, "y"}), "") << "a buffered write fails only when flushed";
   EXPECT_EQ(call(io_file_close, {d}), "io_file_close: No space left on device");
   EXPECT_EQ(test::current_run().io_files.count(), 0u);
+  EXPECT_STREQ(capture.text(), "");
+}
+
+// At the end of the run nobody reads a result any more: a file whose text is lost is named in
+// a message, and the answer tells the driver; the files that could be written are complete.
+TEST_F(IoTest, CloseAllReportsFilesWhoseTextIsLost) {
+  std::string full = call(io_file_create, {"/dev/full"});
+  std::string fine = call(io_file_create, {path("a")});
+  ASSERT_FALSE(full.empty());
+  EXPECT_EQ(call(io_print_file, {full, "lost"}), "");
+  EXPECT_EQ(call(io_print_file, {fine, "kept"}), "");
+  {
+    scoped_diag_capture_t capture;
+    EXPECT_FALSE(test::current_run().io_files.close_all());
+    EXPECT_STREQ(capture.text(),
+                 "io_file_close: cannot write file '/dev/full': No space left on device\n");
+  }
+  EXPECT_EQ(test::current_run().io_files.count(), 0u);
+  EXPECT_EQ(read_file(path("a")), "kept");
+  (void)call(io_file_create, {path("b")});
+  scoped_diag_capture_t capture;
+  EXPECT_TRUE(test::current_run().io_files.close_all());
+  EXPECT_TRUE(test::current_run().io_files.close_all()) << "nothing left open";
   EXPECT_STREQ(capture.text(), "");
 }
 

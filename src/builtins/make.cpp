@@ -33,7 +33,7 @@ class script_commands_t final : public make_commands_t {
 
   [[noreturn]] void end_interrupted(int signal) override {
     run_.io_files.close_all();
-    std::fflush(stdout);
+    flush_stdout();
     std::fflush(stderr);
     std::exit(interrupt_exit_status(signal));
   }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/test_paths.h"
+
 namespace zelkc {
 namespace {
 
@@ -49,24 +51,26 @@ TEST(PathNames, TakesNamesApart) {
   }
 }
 
-TEST(PathNames, WritesSlashAsSeparator) {
+// The separator written is the platform's: '/' on POSIX, '\' on Windows.
+TEST(PathNames, WritesThePlatformsSeparator) {
   struct case_t {
     const char* in;
-    const char* corrected;
-    const char* slashed;
+    const char* corrected;  // every separator written as '/'
+    bool appends;           // with_ending_slash appends a separator
   };
   const case_t cases[] = {
-      {"a/b\\c/", "a/b/c/", "a/b\\c/"},
-      {"", "", "/"},
-      {"dir", "dir", "dir/"},
-      {"dir\\", "dir/", "dir\\"},
-      {"C:", "C:", "C:/"},
-      {"\\\\server\\share", "//server/share", "\\\\server\\share/"},
+      {"a/b\\c/", "a/b/c/", false},
+      {"", "", true},
+      {"dir", "dir", true},
+      {"dir\\", "dir/", false},
+      {"C:", "C:", true},
+      {"\\\\server\\share", "//server/share", true},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(s(correct_path_separators(string_t(c.in))), c.corrected);
-    EXPECT_EQ(s(with_ending_slash(string_t(c.in))), c.slashed);
+    EXPECT_EQ(s(correct_path_separators(string_t(c.in))), test::native(c.corrected));
+    EXPECT_EQ(s(with_ending_slash(string_t(c.in))),
+              std::string(c.in) + (c.appends ? test::sep() : ""));
   }
 }
 

@@ -65,34 +65,10 @@ builtin_done_t str_array_erase_last(run_context_t&, const builtin_args_t& args,
   return result.done();
 }
 
-builtin_done_t str_extract_file_name(run_context_t&, const builtin_args_t& args,
-                                     builtin_result_t& result) {
-  return result.set(extract_file_name(arg_string(args, 0)));
-}
-
-builtin_done_t str_extract_file_path(run_context_t&, const builtin_args_t& args,
-                                     builtin_result_t& result) {
-  return result.set(extract_file_path(arg_string(args, 0)));
-}
-
-builtin_done_t str_exclude_file_path(run_context_t&, const builtin_args_t& args,
-                                     builtin_result_t& result) {
-  return result.set(exclude_file_path(arg_string(args, 0)));
-}
-
-builtin_done_t str_extract_file_ext(run_context_t&, const builtin_args_t& args,
-                                    builtin_result_t& result) {
-  return result.set(extract_file_ext(arg_string(args, 0)));
-}
-
-builtin_done_t str_exclude_file_ext(run_context_t&, const builtin_args_t& args,
-                                    builtin_result_t& result) {
-  return result.set(exclude_file_ext(arg_string(args, 0)));
-}
-
-builtin_done_t str_correct_path_separators(run_context_t&, const builtin_args_t& args,
-                                           builtin_result_t& result) {
-  return result.set(correct_path_separators(arg_string(args, 0)));
+// The built-ins that turn one string into another, each by a path function.
+template <string_t (*transform)(const string_t&)>
+builtin_done_t one_string(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
+  return result.set(transform(arg_string(args, 0)));
 }
 
 builtin_done_t str_correct_path_separators_list(run_context_t&, const builtin_args_t& args,
@@ -216,7 +192,7 @@ constexpr builtin_func_t str_records[] = {
    "adds ending slash to path name (if needed). Default path separator for current platform used."},
   {"str_check_ending_slash", str_check_ending_slash_list, type_string_list, slash_list_params,
    "adds ending slash to path name (if needed). Default path separator for current platform used."},
-  {"str_correct_path_separators", str_correct_path_separators, type_string, full_name_params,
+  {"str_correct_path_separators", one_string<correct_path_separators>, type_string, full_name_params,
    "changes path separators by default separator on current platform"},
   {"str_correct_path_separators", str_correct_path_separators_list, type_string_list,
    full_names_params, "changes path separators by default separator on current platform"},
@@ -228,15 +204,15 @@ constexpr builtin_func_t str_records[] = {
    "makes representation of strings which can be used in zelk source code. Special and non "
    "printable characters converted to appropriate escape sequences. Result is not enclosed in "
    "double quotes."},
-  {"str_exclude_file_ext", str_exclude_file_ext, type_string, full_name_params,
+  {"str_exclude_file_ext", one_string<exclude_file_ext>, type_string, full_name_params,
    "returns file path and file name without extension"},
-  {"str_exclude_file_path", str_exclude_file_path, type_string, full_name_params,
+  {"str_exclude_file_path", one_string<exclude_file_path>, type_string, full_name_params,
    "returns file name and extension"},
-  {"str_extract_file_ext", str_extract_file_ext, type_string, full_name_params,
+  {"str_extract_file_ext", one_string<extract_file_ext>, type_string, full_name_params,
    "returns only extension with point"},
-  {"str_extract_file_name", str_extract_file_name, type_string, full_name_params,
+  {"str_extract_file_name", one_string<extract_file_name>, type_string, full_name_params,
    "returns only file name (without path and extension)"},
-  {"str_extract_file_path", str_extract_file_path, type_string, full_name_params,
+  {"str_extract_file_path", one_string<extract_file_path>, type_string, full_name_params,
    "returns only path name (without file name and extension)"},
   {"str_split", str_split, type_string_list, split_params,
    "Split string into pieces. Empty pieces ignored"},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtins/families.h"
+#include "platform/test_paths.h"
 #include "builtins/builtin_test_util.h"
 
 namespace zelkc {
@@ -78,9 +79,9 @@ TEST(StrArrays, JoinPickAndErase) {
 TEST(StrPaths, ListOverloadsApplyToEveryItem) {
   const auto& f = str_functions();
   EXPECT_EQ(call(f, "str_check_ending_slash", {{"", "a", "b/", "c\\"}}).list,
-            (list_t{"/", "a/", "b/", "c\\"}));
+            (list_t{test::sep(), "a" + test::sep(), "b/", "c\\"}));
   EXPECT_EQ(call(f, "str_correct_path_separators", {{"a\\b", "c/d\\"}}).list,
-            (list_t{"a/b", "c/d/"}));
+            test::n({"a/b", "c/d/"}));
   EXPECT_EQ(call(f, "str_extract_file_path", {"C:\\src\\main.cpp"}).text, "C:\\src");
 }
 

@@ -112,8 +112,6 @@ TEST_F(SysTest, RunReturnsStatusAsText) {
   EXPECT_EQ(call(sys_functions(), "sys_run", {"false"}).text, "1");
   EXPECT_EQ(call(sys_functions(), "sys_run", {"nothing"}).text, "-1");
   EXPECT_EQ(fake_.commands_run(), (std::vector<std::string>{"true", "false", "nothing"}));
-  fake_.set_exit_code("cc -c a.c", 143);
-  EXPECT_EQ(run_command("cc -c a.c"), 143);
 }
 
 TEST(CommandRunnerDeathTest, InterruptedCommandEndsTheRun) {
@@ -152,7 +150,8 @@ TEST(UtimeIsLaterThan, ComparesSignedSeconds) {
 }
 
 TEST(UtimeToStr, UsesCtimeLayoutWithoutLineEnd) {
-  ::setenv("TZ", "UTC", 1);
+  static char utc[] = "TZ=UTC";  // putenv keeps the text itself
+  ::putenv(utc);
   ::tzset();
   EXPECT_EQ(call(utime_functions(), "utime_to_str", {"utime:1057235200"}).text,
             "Thu Jul  3 12:26:40 2003");

@@ -1,5 +1,7 @@
 // The utime_ family: turning a time text into a readable local date, and comparing two time
 // texts. Both read their arguments with read_time_text (time_text.h) and keep no state.
+#include <climits>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 
@@ -12,6 +14,23 @@ namespace zelkc {
 
 namespace {
 
+// The layout the C standard gives asctime (and so ctime), without its line end: "Thu Jul  3
+// 12:26:40 2003". Written here because not every C library keeps it (Windows' pads the day
+// with a zero). False for a year that int cannot hold, where ctime gives no text either.
+bool write_ctime_layout(const std::tm& t, string_t& out) {
+  static constexpr char days[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr char months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) return false;
+  const int64_t year = int64_t{t.tm_year} + 1900;
+  if (year > INT_MAX) return false;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[t.tm_wday],
+                months[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(year));
+  out = buffer;
+  return true;
+}
+
 builtin_done_t utime_to_str(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
   const string_t time = arg_string(args, 0);
   int64_t seconds = 0;
@@ -20,17 +39,14 @@ builtin_done_t utime_to_str(run_context_t&, const builtin_args_t& args, builtin_
     diag("utime_to_str: %s: unable to parse\n", time.c_str());
     return result.done();
   }
-  // ctime gives no text for a year its layout cannot hold (or a time_t narrower than 64
-  // bits cannot hold the value): that is reported, never a crash.
+  // localtime gives no date for a year it cannot hold (or a time_t narrower than 64 bits
+  // cannot hold the value): that is reported, never a crash.
   const std::time_t t = static_cast<std::time_t>(seconds);
-  const char* text = static_cast<int64_t>(t) == seconds ? std::ctime(&t) : nullptr;
-  if (text == nullptr) {
+  const std::tm* local = static_cast<int64_t>(t) == seconds ? std::localtime(&t) : nullptr;
+  if (local == nullptr || !write_ctime_layout(*local, result.text())) {
     diag("utime_to_str: %s: unable to convert\n", time.c_str());
     return result.done();
   }
-  result.text() = text;
-  uint32_t length = result.text().length();
-  if (length > 0 && result.text().at(length - 1) == '\n') result.text().set_at(length - 1, '\0');
   return result.done();
 }
 

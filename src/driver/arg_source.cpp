@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/diag.h"
+#include "platform/platform.h"
 
 namespace zelkc {
 
@@ -98,8 +99,7 @@ int32_t text_source_t::next_char(char& c) {
 }
 
 response_file_source_t::response_file_source_t(const char* path) {
-  file_ = std::fopen(path, "r");
-  if (file_ == nullptr) saved_errno_ = errno;
+  saved_errno_ = open_input_file(path, file_);
 }
 
 response_file_source_t::~response_file_source_t() {

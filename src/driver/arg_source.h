@@ -76,7 +76,8 @@ class text_source_t : public tokenizing_source_t {
 };
 
 // A response file, opened when the source is made; carriage returns and NUL bytes are
-// skipped, so CR LF files read like LF files.
+// skipped, so CR LF files read like LF files. Only a regular file is read: a FIFO or a
+// device (/dev/zero) is refused like a file that cannot be opened.
 class response_file_source_t : public tokenizing_source_t {
  public:
   explicit response_file_source_t(const char* path);

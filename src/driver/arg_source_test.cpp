@@ -119,6 +119,15 @@ TEST_F(ResponseFile, CrLfAndNulBytesReadLikeLf) {
   EXPECT_EQ(rb.code, arg_end);
 }
 
+// The file is read in binary: a text-mode read would end at the 0x1A byte on Windows.
+TEST_F(ResponseFile, ControlZByteIsAnOrdinaryByte) {
+  std::string path = write("z.rsp", "-d X\r\n\x1a\r\n-d Y\r\n");
+  response_file_source_t source(path.c_str());
+  words_t r = read_all(source);
+  EXPECT_EQ(r.words, (std::vector<std::string>{"-d", "X", "\x1a", "-d", "Y"}));
+  EXPECT_EQ(r.code, arg_end);
+}
+
 TEST_F(ResponseFile, WordsSpanTheReadBuffer) {
   std::string longword(5000, 'w');
   std::string path = write("long.rsp", "x " + longword + " y");

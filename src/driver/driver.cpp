@@ -76,7 +76,7 @@ bool apply_symbol_options(const symbol_options_t& o, pp_symbol_table_t& symbols,
   return true;
 }
 
-// -C: every folder in turn, each taken from the one before, as make does. False after the
+// -C: every folder in turn, each taken from the one before. False after the
 // message.
 bool change_directories(const list_option_t& dirs) {
   for (const string_t& dir : dirs.values()) {
@@ -129,9 +129,10 @@ bool apply_response_file(const char* path, driver_options_t& shared, pair_option
   return false;
 }
 
-int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
-  pp_symbol_table_t symbols;
-  driver_options_t shared;
+}  // namespace
+
+int32_t driver_read_options(int argc, const char* const* argv, pp_symbol_table_t& symbols,
+                            driver_options_t& shared, script_inputs_t& inputs) {
   (void)symbols.define(predefined_symbol, nullptr, label_initial, 0);
 
   if (!apply_environment(symbols)) {
@@ -140,7 +141,6 @@ int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   }
 
   symbol_options_t own;
-  script_inputs_t inputs;
   pair_options_t pairs(inputs);
   response_option_t responses;
   // Only the command line may change the folder: it must happen before any response file is
@@ -167,7 +167,17 @@ int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
   }
   collect_recorded_cmd_line(own.undefine, own.define, own.include, responses,
                             shared.compile_only.is_present(), inputs.recorded_cmd_line);
-  return run_step(shared, symbols, inputs, keep);
+  return 0;
+}
+
+namespace {
+
+int32_t run(int argc, const char* const* argv, run_remains_ptr_t* keep) {
+  pp_symbol_table_t symbols;
+  driver_options_t shared;
+  script_inputs_t inputs;
+  int32_t status = driver_read_options(argc, argv, symbols, shared, inputs);
+  return status != 0 ? status : run_step(shared, symbols, inputs, keep);
 }
 
 }  // namespace

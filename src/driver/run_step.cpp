@@ -135,9 +135,14 @@ int32_t run_step(const driver_options_t& options, pp_symbol_table_t& symbols,
   }
   int32_t status =
       compile_and_run(text, registry, options.compile_only.is_present(), end.program());
+  // Files the script left open are completed here, before the run's end would close them, so
+  // that text lost on the way fails the run like lost standard output.
+  bool files_written = run.io_files.close_all();
   // A description that never reached its file must not pass for success.
   if (planning && !plan_files.write(plan) && status == 0) return 1;
-  return status != 0 ? status : run.zelkc.exit_code;
+  if (status != 0) return status;
+  if (run.zelkc.exit_code == 0 && !files_written) return status_output_lost;
+  return run.zelkc.exit_code;
 }
 
 }  // namespace zelkc

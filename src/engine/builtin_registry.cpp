@@ -88,19 +88,26 @@ const builtin_func_t* builtin_registry_t::resolve(const char* name, const builti
   }
   diag(")\n\tcandidates are:\n");
   for (uint32_t i = first; i != not_found; i = next_overload(i)) {
-    diag("\t\t");
-    print_signature(*funcs_.at(i), diag_sink());
+    diag("\t\t%s", signature_text(*funcs_.at(i)).c_str());
   }
   return nullptr;
 }
 
-void builtin_registry_t::print_signature(const builtin_func_t& func, FILE* out) {
-  std::fprintf(out, "string%s%s(", func.return_type == type_string_list ? "[]\n" : "\n", func.name);
+std::string builtin_registry_t::signature_text(const builtin_func_t& func) {
+  std::string text = func.return_type == type_string_list ? "string[]\n" : "string\n";
+  text += func.name;
+  text += "(";
   for (const builtin_param_t* p = func.params; p->name != nullptr; ++p) {
-    std::fprintf(out, " string%s%s", p->type == type_string_list ? "[] " : " ", p->name);
-    std::fputs(p[1].name != nullptr ? "," : " ", out);
+    text += p->type == type_string_list ? " string[] " : " string ";
+    text += p->name;
+    text += p[1].name != nullptr ? "," : " ";
   }
-  std::fputs(");\n", out);
+  text += ");\n";
+  return text;
+}
+
+void builtin_registry_t::print_signature(const builtin_func_t& func, FILE* out) {
+  std::fputs(signature_text(func).c_str(), out);
 }
 
 void builtin_registry_t::print_api(FILE* out) const {

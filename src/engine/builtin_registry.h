@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "core/growable_array.h"
 #include "engine/builtin.h"
@@ -42,6 +43,8 @@ class builtin_registry_t {
   const builtin_func_t* resolve(const char* name, const builtin_args_t& args, const char* file,
                                 unsigned line) const;
 
+  // "string\nname( string a, string[] b );\n" and the like, as the API listing shows it.
+  static std::string signature_text(const builtin_func_t& func);
   static void print_signature(const builtin_func_t& func, FILE* out);
   void print_api(FILE* out) const;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/test_files.h"
 #include "engine/expr_nodes.h"
 
 namespace zelkc {
@@ -43,14 +44,7 @@ const std::span<const builtin_func_t> families[] = {family_a, family_b};
 
 std::string capture_stream(void (*write)(const builtin_registry_t&, FILE*),
                            const builtin_registry_t& r) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  write(r, f);
-  std::fclose(f);
-  std::string out(buffer, size);
-  std::free(buffer);
-  return out;
+  return test::stream_output([&](FILE* f) { write(r, f); });
 }
 
 // Owns argument nodes for resolve().

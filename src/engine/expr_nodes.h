@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/growable_array.h"
 #include "core/string.h"
@@ -26,18 +27,20 @@ class empty_node_t : public expr_node_t {
   void get_string(string_t& out) override { out.clear(); }
 };
 
-// A string constant; adjacent literals are joined into one node.
+// A string constant; adjacent literals are joined into one node. The text is held in a
+// doubling std::string: a long chain of literals joined into a string_t, grown by its own rule,
+// would be copied over and over. A literal never holds a NUL.
 class string_node_t : public expr_node_t {
  public:
-  explicit string_node_t(string_t text) : text_(std::move(text)) {}
+  explicit string_node_t(const string_t& text) : text_(text.view()) {}
   bool is_scalar() const override { return true; }
   bool is_empty() const override { return text_.empty(); }
-  void get_string(string_t& out) override { out.assign(text_); }
+  void get_string(string_t& out) override { out.assign(text_.c_str()); }
 
-  void append_text(const string_t& more) { text_.append(more); }
+  void append_text(const string_t& more) { text_.append(more.view()); }
 
  private:
-  string_t text_;
+  std::string text_;
 };
 
 // The name of a `string` variable; reads the variable when asked. The variable is not owned.

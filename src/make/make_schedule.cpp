@@ -190,7 +190,7 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
   };
   auto print_command = [&started, total](const string_t& command) {
     std::printf("[%u/%u] %s\n", ++started, total, command.c_str());
-    std::fflush(stdout);
+    flush_stdout();
   };
 
   if (settings.dry_run) {
@@ -217,7 +217,7 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
     const string_t& command = p.node->build_cmds[p.next_command];
     if (!f.output.empty()) {
       std::fwrite(f.output.data(), 1, f.output.size(), stdout);
-      std::fflush(stdout);
+      flush_stdout();
     }
     files.forget_all();
     if (f.status != 0) {
@@ -265,7 +265,7 @@ make_outcome_t make_graph_t::build_scheduled(make_node_t& root, make_commands_t&
           (void)platform().remove_file(p.node->name.c_str());
         }
       }
-      std::fflush(stdout);
+      flush_stdout();
       commands.end_interrupted(signal);
     }
   }

@@ -2,19 +2,21 @@
 #include "platform/fake_platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace zelkc {
 
 namespace {
 
-// Splits on '/' and resolves "." and ".." textually, the way the tests write paths.
+// Splits on the platform's separators ('\' too on Windows) and resolves "." and ".."
+// textually, the way the tests write paths. The nodes are keyed by '/' paths.
 std::string normalise(const std::string& abs) {
   std::vector<std::string> parts;
   size_t i = 0;
   while (i <= abs.size()) {
-    size_t j = abs.find('/', i);
-    if (j == std::string::npos) j = abs.size();
+    size_t j = i;
+    while (j < abs.size() && !is_path_separator(abs[j])) ++j;
     std::string part = abs.substr(i, j - i);
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -35,6 +37,20 @@ std::string parent_of(const std::string& abs) {
 
 constexpr int max_link_hops = 16;
 
+// The names the system refuses: a path of path_max (PATH_MAX) bytes or more, or one with a
+// part longer than fake_name_max bytes (the system finds that part only when it comes to it; the
+// fake refuses it at once). Names that grow at every step (inc/a.h including "../inc/a.h" is
+// found as inc/../inc/a.h, which finds inc/../inc/../inc/a.h ...) end there.
+int name_error(const std::string& path, size_t path_max) {
+  if (path.size() >= path_max) return ENAMETOOLONG;
+  for (size_t start = 0;;) {
+    size_t end = path.find('/', start);
+    if ((end == std::string::npos ? path.size() : end) - start > fake_name_max) return ENAMETOOLONG;
+    if (end == std::string::npos) return 0;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 fake_platform_t::fake_platform_t() {
@@ -43,7 +59,7 @@ fake_platform_t::fake_platform_t() {
 }
 
 std::string fake_platform_t::absolute(const std::string& path) const {
-  if (!path.empty() && path[0] == '/') return normalise(path);
+  if (!path.empty() && is_path_separator(path[0])) return normalise(path);
   return normalise(cwd_ + "/" + path);
 }
 
@@ -116,8 +132,8 @@ const fake_platform_t::node_t* fake_platform_t::resolve(const std::string& abs, 
       return &it->second;
     }
     const std::string& target = it->second.contents;
-    p = !target.empty() && target[0] == '/' ? normalise(target)
-                                            : normalise(parent_of(p) + "/" + target);
+    p = !target.empty() && is_path_separator(target[0]) ? normalise(target)
+                                                         : normalise(parent_of(p) + "/" + target);
   }
   err = ELOOP;
   return nullptr;
@@ -175,6 +191,7 @@ file_time_t fake_platform_t::tick() {
 }
 
 int fake_platform_t::stat(const std::string& path, file_info_t& out) {
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   if (n == nullptr) return err;
@@ -191,6 +208,7 @@ int fake_platform_t::stat(const std::string& path, file_info_t& out) {
 }
 
 int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = parent_check(abs);
   if (err != 0) return err;
@@ -217,6 +235,7 @@ int fake_platform_t::lstat(const std::string& path, file_info_t& out) {
 
 int fake_platform_t::list_dir(const std::string& dir, std::vector<dir_entry_t>& out) {
   out.clear();
+  if (int e = name_error(dir, path_max_)) return e;
   int err = 0;
   std::string final_path;
   const node_t* d = resolve(absolute(dir), err, &final_path);
@@ -246,6 +265,7 @@ int fake_platform_t::list_dir(const std::string& dir, std::vector<dir_entry_t>& 
 
 int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_time_t mtime) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   node_t* n = resolve_mut(absolute(path), err);
   if (n == nullptr) return err;
@@ -256,6 +276,7 @@ int fake_platform_t::set_times(const std::string& path, file_time_t atime, file_
 
 int fake_platform_t::touch(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = 0;
   node_t* n = resolve_mut(abs, err);
@@ -275,6 +296,7 @@ int fake_platform_t::touch(const std::string& path) {
 
 int fake_platform_t::remove_file(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   std::string abs = absolute(path);
   int err = parent_check(abs);
   if (err != 0) return err;
@@ -286,6 +308,7 @@ int fake_platform_t::remove_file(const std::string& path) {
 }
 
 bool fake_platform_t::is_readable_file(const std::string& path) {
+  if (name_error(path, path_max_) != 0) return false;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   return n != nullptr && n->kind == kind_t::file;
@@ -295,6 +318,7 @@ int fake_platform_t::read_file(const std::string& path, uint64_t limit, std::str
                                bool& whole, file_info_t& info) {
   contents.clear();
   whole = false;
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   const node_t* n = resolve(absolute(path), err);
   if (n == nullptr) return err;
@@ -315,6 +339,7 @@ int fake_platform_t::get_cwd(std::string& out) {
 
 int fake_platform_t::change_cwd(const std::string& path) {
   fs_changed();
+  if (int e = name_error(path, path_max_)) return e;
   int err = 0;
   std::string final_path;
   const node_t* n = resolve(absolute(path), err, &final_path);
@@ -332,8 +357,17 @@ bool fake_platform_t::get_env(const std::string& name, std::string& out) {
 }
 
 int fake_platform_t::run_shell(const std::string& command) {
-  fs_changed();
   commands_.push_back(command);
+  return scripted_run(command);
+}
+
+int fake_platform_t::run_program(const std::string& program, const std::string& command_line) {
+  programs_.push_back(program + ": " + command_line);
+  return scripted_run(command_line);
+}
+
+int fake_platform_t::scripted_run(const std::string& command) {
+  fs_changed();
   auto effect = effects_.find(command);
   // A copy, so an effect may script the fake again without destroying itself.
   if (effect != effects_.end()) std::function<void(fake_platform_t&)>(effect->second)(*this);

@@ -4,12 +4,26 @@
 // (fake_process_runner.cpp), which needs no processes.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+
+namespace zelkc {
+
+// The longest part of a name the fake takes: the system's NAME_MAX, or 255 (NTFS's limit)
+// where the C library names none (Windows).
+#if defined(NAME_MAX)
+constexpr size_t fake_name_max = NAME_MAX;
+#else
+constexpr size_t fake_name_max = 255;
+#endif
+
+}  // namespace zelkc
 
 namespace zelkc {
 
@@ -29,6 +43,10 @@ class fake_platform_t : public platform_t {
   // Sets the modification time of what path leads to; false when there is nothing.
   bool set_mtime(const std::string& path, file_time_t mtime);
   void set_env(const std::string& name, const std::string& value);
+  // Paths of at least this many bytes are refused with ENAMETOOLONG, PATH_MAX by default. A
+  // fuzz target lowers it: a name that grows at every include ends sooner, and so within the
+  // time an instrumented build may take.
+  void set_path_max(size_t bytes) { path_max_ = bytes; }
   void unset_env(const std::string& name);
 
   // Inspection.
@@ -53,6 +71,11 @@ class fake_platform_t : public platform_t {
   }
   const std::vector<std::string>& commands_run() const { return commands_; }
   void clear_commands() { commands_.clear(); }
+  // Programs started directly are recorded apart from the commands, as "program: command
+  // line", and scripted (exit code, effect) by their command line.
+  const std::vector<std::string>& programs_run() const { return programs_; }
+  // The answer of the version query (posix until set).
+  void set_os_family(os_family_t family) { os_family_ = family; }
 
   // The process runner (make_process_runner). Its commands are recorded in commands_run()
   // when they start and take the exit codes and effects above; an effect runs when the
@@ -94,6 +117,8 @@ class fake_platform_t : public platform_t {
   int change_cwd(const std::string& path) override;
   bool get_env(const std::string& name, std::string& out) override;
   int run_shell(const std::string& command) override;
+  int run_program(const std::string& program, const std::string& command_line) override;
+  os_family_t os_family() override { return os_family_; }
   file_time_t now() override { return now_; }
   std::unique_ptr<process_runner_t> make_process_runner(const runner_options_t& options) override;
 
@@ -113,6 +138,7 @@ class fake_platform_t : public platform_t {
   const node_t* resolve(const std::string& abs, int& err, std::string* final_path = nullptr) const;
   node_t* resolve_mut(const std::string& abs, int& err);
   void make_parents(const std::string& abs);
+  int scripted_run(const std::string& command);    // the effect and exit code of a command
   int parent_check(const std::string& abs) const;  // 0 when the parent is a directory
 
   std::map<std::string, node_t> nodes_;
@@ -126,9 +152,12 @@ class fake_platform_t : public platform_t {
   std::map<std::string, int> interrupts_;
   size_t max_running_ = 0;
   runner_options_t last_runner_options_;
+  std::vector<std::string> programs_;
+  os_family_t os_family_ = os_family_t::posix;
   std::string cwd_ = "/work";
   file_time_t now_{1000000000, 0};
   int default_exit_code_ = 0;
+  size_t path_max_ = PATH_MAX;
   uint64_t last_inode_ = 0;
 };
 

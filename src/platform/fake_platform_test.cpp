@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
 
 namespace zelkc {
 namespace {
@@ -125,6 +128,40 @@ TEST(FakePlatform, RemoveReadableAndWorkingDirectoryFollowTheRealRules) {
   EXPECT_EQ(fake.remove_file("f"), 0);
   EXPECT_EQ(fake.remove_file("f"), ENOENT);
   EXPECT_FALSE(fake.is_readable_file("f"));
+}
+
+// The system refuses a path too long before it looks anything up, and a part too long when
+// it comes to it; the fake answers the same, even for a name it holds.
+TEST(FakePlatform, RefusesNamesTooLongLikeTheRealLayer) {
+  fake_platform_t fake;
+  const std::string part(fake_name_max, 'p');
+  fake.add_file(part);
+  std::string long_path;
+  while (long_path.size() + part.size() < PATH_MAX) long_path += "d/../";
+  long_path += part;  // names the file above, in PATH_MAX bytes or more
+  fake.add_dir("d");
+  platform_t& real = platform();
+  for (const std::string& name : {long_path, part + "x"}) {
+    for (platform_t* layer : {static_cast<platform_t*>(&fake), &real}) {
+      SCOPED_TRACE(testing::Message() << (layer == &real ? "real " : "fake ") << name.size());
+      file_info_t info;
+      std::vector<dir_entry_t> entries;
+      std::string contents;
+      bool whole = false;
+      EXPECT_EQ(layer->stat(name, info), ENAMETOOLONG);
+      EXPECT_EQ(layer->lstat(name, info), ENAMETOOLONG);
+      EXPECT_EQ(layer->list_dir(name, entries), ENAMETOOLONG);
+      EXPECT_EQ(layer->read_file(name, 100, contents, whole, info), ENAMETOOLONG);
+      EXPECT_FALSE(layer->is_readable_file(name));
+      EXPECT_EQ(layer->set_times(name, {1, 0}, {1, 0}), ENAMETOOLONG);
+      EXPECT_EQ(layer->touch(name), ENAMETOOLONG);
+      EXPECT_EQ(layer->remove_file(name), ENAMETOOLONG);
+      EXPECT_EQ(layer->change_cwd(name), ENAMETOOLONG);
+    }
+  }
+  file_info_t info;
+  EXPECT_EQ(fake.stat(part, info), 0);
+  EXPECT_EQ(fake.stat("d/../" + part, info), 0);
 }
 
 TEST(FakePlatform, OverrideInstallsTheFakeAndPutsTheRealLayerBack) {

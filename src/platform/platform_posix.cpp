@@ -1,24 +1,38 @@
-// POSIX implementation of platform_t (the only file that includes system headers), plus
-// platform() and scoped_platform_override_t. Every call maps one system call onto plain values.
+// POSIX implementation of platform_t (with platform_win32.cpp, the only files that include
+// system headers). Every call maps one system call onto plain values.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "core/alloc.h"
+#include "core/diag.h"
 #include "platform/platform.h"
+
+extern char** environ;  // POSIX leaves its declaration to the program
 
 namespace zelkc {
 
 namespace {
+
+// The errno of the call that just failed. Running out of memory ends the run with the one
+// message, here as anywhere: a directory that cannot be listed for want of memory must not
+// pass for an empty one.
+int failure() {
+  if (errno == ENOMEM) out_of_memory();
+  return errno;
+}
 
 file_time_t to_file_time(const struct timespec& ts) {
   return file_time_t{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
@@ -74,6 +88,46 @@ bool read_whole(int fd, uint64_t size, uint64_t limit, std::string& contents) {
   return true;
 }
 
+// 0 for a regular file, else what open_input_file and read_file report for its kind.
+int input_kind_error(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? EISDIR : not_regular_file_error;
+}
+
+// Opens for reading without waiting (O_NONBLOCK: a FIFO without a writer would wait for one)
+// and checks what was opened: a descriptor of a regular file, or -1 with error set.
+int open_regular(const char* path, struct stat& st, int& error) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = failure();
+    return -1;
+  }
+  error = ::fstat(fd, &st) != 0 ? failure() : input_kind_error(st);
+  if (error != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int exit_code_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size()) return words;
+    size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    words.push_back(text.substr(start, i - start));
+  }
+}
+
 bool follows_to_dir(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -83,14 +137,14 @@ class posix_platform_t final : public platform_t {
  public:
   int stat(const std::string& path, file_info_t& out) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (::stat(path.c_str(), &st) != 0) return failure();
     fill_info(st, out);
     return 0;
   }
 
   int lstat(const std::string& path, file_info_t& out) override {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (::lstat(path.c_str(), &st) != 0) return failure();
     fill_info(st, out);
     // The directory bit always describes what the name leads to.
     if (out.is_link) out.is_dir = follows_to_dir(path);
@@ -100,7 +154,7 @@ class posix_platform_t final : public platform_t {
   int list_dir(const std::string& dir, std::vector<dir_entry_t>& out) override {
     out.clear();
     DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return errno;
+    if (d == nullptr) return failure();
     std::string prefix = dir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     int result = 0;
@@ -108,7 +162,7 @@ class posix_platform_t final : public platform_t {
       errno = 0;
       struct dirent* e = ::readdir(d);
       if (e == nullptr) {
-        result = errno;
+        result = failure();
         break;
       }
       std::string name = e->d_name;
@@ -147,58 +201,48 @@ class posix_platform_t final : public platform_t {
   int set_times(const std::string& path, file_time_t atime, file_time_t mtime) override {
     fs_changed();
     struct timespec times[2] = {to_timespec(atime), to_timespec(mtime)};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return errno;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return failure();
     return 0;
   }
 
   int touch(const std::string& path) override {
     fs_changed();
     if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) == 0) return 0;
-    if (errno != ENOENT) return errno;
+    if (errno != ENOENT) return failure();
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
+    if (fd < 0) return failure();
     ::close(fd);
-    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return errno;
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) return failure();
     return 0;
   }
 
   int remove_file(const std::string& path) override {
     fs_changed();
-    if (::unlink(path.c_str()) != 0) return errno;
+    if (::unlink(path.c_str()) != 0) return failure();
     return 0;
   }
 
   bool is_readable_file(const std::string& path) override {
-    // fopen succeeds on a directory here, so the directory test is part of the answer.
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) return false;
     struct stat st {};
-    bool ok = ::fstat(::fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(f);
-    return ok;
+    int error = 0;
+    int fd = open_regular(path.c_str(), st, error);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
   }
 
   int read_file(const std::string& path, uint64_t limit, std::string& contents, bool& whole,
                 file_info_t& info) override {
     contents.clear();
     whole = false;
-    // O_NONBLOCK: opening a FIFO that has no writer would wait for one, and the include
-    // analyser opens files ahead of need on helper threads. Regular files read the same.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
+    // The include analyser opens files ahead of need on helper threads: nothing may wait.
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      int error = errno;
-      ::close(fd);
-      return error;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return EISDIR;
-    }
+    int error = 0;
+    int fd = open_regular(path.c_str(), st, error);
+    if (fd < 0) return error;
     fill_info(st, info);
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (S_ISREG(st.st_mode) && size <= limit) whole = read_whole(fd, size, limit, contents);
+    if (size <= limit) whole = read_whole(fd, size, limit, contents);
     ::close(fd);
     return 0;
   }
@@ -211,14 +255,14 @@ class posix_platform_t final : public platform_t {
         out = std::move(buffer);
         return 0;
       }
-      if (errno != ERANGE) return errno;
+      if (errno != ERANGE) return failure();
       buffer.assign(buffer.size() * 2, '\0');
     }
   }
 
   int change_cwd(const std::string& path) override {
     fs_changed();
-    if (::chdir(path.c_str()) != 0) return errno;
+    if (::chdir(path.c_str()) != 0) return failure();
     return 0;
   }
 
@@ -231,15 +275,34 @@ class posix_platform_t final : public platform_t {
 
   int run_shell(const std::string& command) override {
     // What zelkc printed must come before the command's own output.
-    std::fflush(stdout);
+    flush_stdout();
     std::fflush(stderr);
     int status = std::system(command.c_str());
     fs_changed();
     if (status == -1) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return exit_code_of(status);
   }
+
+  int run_program(const std::string& program, const std::string& command_line) override {
+    flush_stdout();
+    std::fflush(stderr);
+    std::vector<std::string> words = words_of(command_line);
+    if (words.empty()) words.push_back(program);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    fs_changed();
+    if (error != 0) return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return exit_code_of(status);
+  }
+
+  os_family_t os_family() override { return os_family_t::posix; }
 
   file_time_t now() override {
     struct timespec ts {};
@@ -252,19 +315,15 @@ class posix_platform_t final : public platform_t {
   }
 };
 
-posix_platform_t& posix_platform() {
+}  // namespace
+
+platform_t& native_platform() {
   static posix_platform_t instance;
   return instance;
 }
 
-platform_t* current = nullptr;
-uint64_t generation = 1;
-
-}  // namespace
-
-platform_t& platform() { return current != nullptr ? *current : posix_platform(); }
-
-uint64_t fs_generation() { return generation; }
+// fopen opens a directory here (the read fails): no failed open is a directory's.
+int fopen_error(const char*, int error) { return error; }
 
 unsigned processor_count() {
   // The processors this process may run on: a CPU set (taskset, a container) narrows them.
@@ -304,18 +363,36 @@ machine_share_t machine_share() {
   return share;
 }
 
-void fs_changed() { ++generation; }
-
-// Another platform is another file system: nothing learnt about the previous one holds.
-scoped_platform_override_t::scoped_platform_override_t(platform_t& replacement)
-    : previous_(current) {
-  current = &replacement;
-  fs_changed();
+int open_input_file(const char* path, FILE*& out) {
+  out = nullptr;
+  struct stat st {};
+  int error = 0;
+  int fd = open_regular(path, st, error);
+  if (fd < 0) return error;
+  // A regular file never makes a read wait; the flag goes all the same, for plain reads.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  out = ::fdopen(fd, "r");
+  if (out == nullptr) {
+    error = failure();
+    ::close(fd);
+    return error;
+  }
+  return 0;
 }
 
-scoped_platform_override_t::~scoped_platform_override_t() {
-  current = previous_;
-  fs_changed();
+void guard_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A descriptor opened with O_PATH refers to "/" but allows neither read nor write: both
+    // fail with EBADF, exactly as on the closed descriptor it stands in for. The lower numbers
+    // are taken already, so open returns fd itself.
+    int stand_in = ::open("/", O_PATH);
+    if (stand_in >= 0 && stand_in != fd) {
+      ::dup2(stand_in, fd);
+      ::close(stand_in);
+    }
+  }
 }
 
 }  // namespace zelkc

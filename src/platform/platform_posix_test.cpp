@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,30 @@ TEST(PosixPlatformShell, ReportsExitCodeAndSignalAs128PlusNumber) {
   }
 }
 
+// The program is found through PATH and gets the words of the command line as arguments.
+TEST(PosixPlatformProgram, StartsProgramsFromPathWithTheLinesWords) {
+  struct case_t {
+    const char* program;
+    const char* command_line;
+    int expected;
+  };
+  const case_t cases[] = {
+      {"true", "true", 0},
+      {"false", "false", 1},
+      {"expr", "expr 1 + 1", 0},
+      {"expr", " expr\t0  +  0 ", 1},  // expr's status for the value 0
+      {"zelkc-surely-no-such-program", "zelkc-surely-no-such-program", -1},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.command_line);
+    EXPECT_EQ(platform().run_program(c.program, c.command_line), c.expected);
+  }
+}
+
+TEST(PosixPlatformProgram, HasNoVersionQuery) {
+  EXPECT_EQ(platform().os_family(), os_family_t::posix);
+}
+
 TEST(PosixPlatformEnv, ReadsSetVariablesAndReportsUnsetOnes) {
   std::string value = "untouched";
   EXPECT_FALSE(platform().get_env("ZELKC_TEST_SURELY_UNSET_VARIABLE", value));
@@ -324,15 +349,47 @@ TEST_F(PosixPlatform, ReadsSmallFilesWholeAndOnlyProbesTheRest) {
       EXPECT_FALSE(info.is_dir);
     }
   }
-  std::string contents;
-  bool whole = false;
-  file_info_t info;
-  EXPECT_EQ(platform().read_file("/dev/null", 1000, contents, whole, info), 0);
-  EXPECT_FALSE(whole) << "only regular files are read whole";
-  // A FIFO nobody writes to opens at once instead of waiting for a writer.
+}
+
+// Inputs are regular files only: a FIFO nobody writes to would make a read wait for ever, a
+// device like /dev/zero would never end. Both are refused at once, without waiting; so is a
+// directory, with its own error.
+TEST_F(PosixPlatform, InputsAreRegularFilesOnly) {
+  write("small", "abc\n");
+  fs::create_directory(path("dir"));
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(platform().read_file(path("fifo"), 1000, contents, whole, info), 0);
-  EXPECT_FALSE(whole);
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {path("small"), 0},
+      {path("dir"), EISDIR},
+      {path("fifo"), not_regular_file_error},
+      {"/dev/null", not_regular_file_error},
+      {"/dev/zero", not_regular_file_error},
+      {path("missing"), ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string contents = "stale";
+    bool whole = true;
+    file_info_t info;
+    EXPECT_EQ(platform().read_file(c.name, 1000, contents, whole, info), c.error);
+    EXPECT_EQ(whole, c.error == 0);
+    EXPECT_EQ(contents, c.error == 0 ? "abc\n" : "");
+    EXPECT_EQ(platform().is_readable_file(c.name), c.error == 0);
+    FILE* stream = stdout;  // to be cleared by a failure
+    EXPECT_EQ(open_input_file(c.name.c_str(), stream), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(stream, nullptr);
+      continue;
+    }
+    ASSERT_NE(stream, nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, stream), 4u);
+    EXPECT_STREQ(buffer, "abc\n");
+    std::fclose(stream);
+  }
 }
 
 }  // namespace

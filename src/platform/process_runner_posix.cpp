@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "core/diag.h"
 #include "platform/jobserver_posix.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
@@ -342,7 +343,7 @@ class posix_process_runner_t final : public process_runner_t {
   }
 
   void start(const std::string& command, uint64_t tag) override {
-    std::fflush(stdout);
+    flush_stdout();
     std::fflush(stderr);
     fs_changed();
     child_t child;
@@ -406,7 +407,7 @@ class posix_process_runner_t final : public process_runner_t {
   }
 
   int run_attached(const std::string& command) override {
-    std::fflush(stdout);
+    flush_stdout();
     std::fflush(stderr);
     signals_.take_in_pending();
     if (int signal = first_stop_signal.load(); signal != 0) return interrupt_exit_status(signal);

@@ -76,10 +76,14 @@ class ProcessRunner : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  // Waits (at most 20 s) until a command has created the file.
+  // Waits (at most 20 s) until the file holds a whole line: the shell creates the file before
+  // it writes to it, so a file that merely exists may still be empty.
   bool wait_for_file(const std::string& name) const {
     for (int i = 0; i < 2000; ++i) {
-      if (fs::exists(path(name))) return true;
+      if (fs::exists(path(name))) {
+        std::string text = read(name);
+        if (!text.empty() && text.back() == '\n') return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -607,7 +611,7 @@ TEST_F(ProcessRunner, AttachedCommandsGetNoJobserver) {
 // when it puts them back, a waiting zelkc wakes and may start again.
 TEST_F(ProcessRunner, TokensHeldByACommandAreSlotsZelkcCannotUse) {
   auto runner = platform().make_process_runner(options(3, true));
-  runner->start("head -c 2 <&3 >/dev/null; touch " + path("taken") + "; while [ ! -e " +
+  runner->start("head -c 2 <&3 >/dev/null; echo > " + path("taken") + "; while [ ! -e " +
                     path("release") + " ]; do sleep 0.01; done; printf ++ >&4; sleep 30",
                 1);
   ASSERT_TRUE(wait_for_file("taken"));

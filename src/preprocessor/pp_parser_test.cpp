@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "preprocessor/pp_grammar.h"
+#include "platform/test_paths.h"
 #include "preprocessor/pp_test_support.h"
 
 namespace zelkc {
 namespace {
 
-std::string block(unsigned line, const char* file, const std::string& text) {
+std::string block(unsigned line, const std::string& file, const std::string& text) {
   return "#line " + std::to_string(line) + " \"" + file + "\"\n" + text + "\n";
 }
 
@@ -184,7 +185,8 @@ TEST(PpParser, IncludedBlocksComeBetweenTheIncludingFilesBlocks) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.dump, block(1, "main.4zk", "a\n") + block(1, "b.4zk", "b1\n") +
                           block(3, "b.4zk", "b2") + block(3, "main.4zk", "c\n") +
-                          block(1, "inc/x.4zk", "x\n") + block(1, "sub/f.4zk", "f\n") +
+                          block(1, "inc" + test::sep() + "x.4zk", "x\n") +
+                          block(1, "sub/f.4zk", "f\n") +
                           block(7, "main.4zk", "d\n"));
   EXPECT_STREQ(symbols.lookup("FROM_B"), "b");
   EXPECT_EQ(symbols.include_depth(), 1);

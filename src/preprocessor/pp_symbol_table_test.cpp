@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/test_paths.h"
 #include "preprocessor/pp_test_support.h"
 
 namespace zelkc {
@@ -31,7 +32,7 @@ TEST(PpSymbolTable, AppendsASeparatorToIncludePathsWithoutOne) {
   pp_symbol_table_t t;
   for (const char* path : {"", "inc", "inc/", "win\\", "/"}) t.add_include_path(path);
   ASSERT_EQ(t.include_paths().count(), 4u);
-  EXPECT_EQ(t.include_paths()[0], "inc/");
+  EXPECT_EQ(std::string(t.include_paths()[0].c_str()), "inc" + test::sep());
   EXPECT_EQ(t.include_paths()[1], "inc/");
   EXPECT_EQ(t.include_paths()[2], "win\\");
   EXPECT_EQ(t.include_paths()[3], "/");
@@ -49,7 +50,7 @@ TEST(PpSymbolTable, FindsTheFirstReadableFileInPathOrder) {
   t.add_include_path("three");
   string_t full;
   EXPECT_TRUE(t.find_in_include_paths("x.4zk", full));
-  EXPECT_EQ(full, "two/x.4zk");
+  EXPECT_EQ(std::string(full.c_str()), "two" + test::sep() + "x.4zk");
   EXPECT_FALSE(t.find_in_include_paths("y.4zk", full));
 }
 

@@ -10,19 +10,12 @@
 
 namespace zelkc {
 
-pp_temp_dir_t::pp_temp_dir_t() : previous_cwd_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelkc_pp_XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) std::abort();
-  root_ = made;
+pp_temp_dir_t::pp_temp_dir_t()
+    : previous_cwd_(std::filesystem::current_path()), dir_("zelkc_pp_"), root_(dir_.path()) {
   std::filesystem::current_path(root_);
 }
 
-pp_temp_dir_t::~pp_temp_dir_t() {
-  std::filesystem::current_path(previous_cwd_);
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
+pp_temp_dir_t::~pp_temp_dir_t() { std::filesystem::current_path(previous_cwd_); }
 
 void pp_temp_dir_t::write(const std::string& path, const std::string& bytes) const {
   std::filesystem::path full = root_ / path;
@@ -36,14 +29,7 @@ void pp_temp_dir_t::make_dir(const std::string& path) const {
 }
 
 std::string dump_to_string(const pp_text_t& text) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&buffer, &size);
-  dump_pp_text(text, out);
-  std::fclose(out);
-  std::string result(buffer, size);
-  std::free(buffer);
-  return result;
+  return test::stream_output([&text](FILE* out) { dump_pp_text(text, out); });
 }
 
 pp_run_t preprocess_file(const char* file_name, pp_symbol_table_t& symbols) {

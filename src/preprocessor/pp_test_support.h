@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/test_files.h"
 #include "preprocessor/pp_symbol_table.h"
 #include "preprocessor/pp_text.h"
 
@@ -24,8 +25,9 @@ class pp_temp_dir_t {
   void make_dir(const std::string& path) const;
 
  private:
-  std::filesystem::path root_;
   std::filesystem::path previous_cwd_;
+  test::temp_dir_t dir_;  // removed after the destructor has left it
+  std::filesystem::path root_;
 };
 
 struct pp_run_t {

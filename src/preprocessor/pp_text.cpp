@@ -5,6 +5,10 @@
 
 namespace zelkc {
 
+namespace {
+constexpr size_t kept_buffer_capacity = 1 << 16;
+}  // namespace
+
 pp_text_t::~pp_text_t() {
   delete open_block_;
   for (pp_block_t* b : blocks_) delete b;
@@ -24,7 +28,12 @@ void pp_text_t::begin_block(uint32_t line) {
 void pp_text_t::close_block() {
   if (open_block_ == nullptr) return;
   open_block_->text.append_bytes(open_text_.data(), to_u32(open_text_.size()));
-  open_text_.clear();
+  // A long block's buffer is not kept for the rest of the run, only a common one's.
+  if (open_text_.capacity() > kept_buffer_capacity) {
+    std::string().swap(open_text_);
+  } else {
+    open_text_.clear();
+  }
   blocks_.append(open_block_);
   open_block_ = nullptr;
 }

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 
+#include "platform/platform.h"
+
 namespace zelkc {
 
 source_reader_t::~source_reader_t() {
@@ -11,11 +13,9 @@ source_reader_t::~source_reader_t() {
 
 int source_reader_t::open(const char* file_name) {
   file_name_.assign(file_name);
-  errno = 0;
-  stream_ = std::fopen(file_name, "rb");
-  if (stream_ == nullptr) return errno != 0 ? errno : ENOENT;
-  // Fill the buffer now, so that a name that cannot be read (a directory) fails here, like
-  // a name that cannot be opened, instead of reading as an empty file.
+  if (int error = open_input_file(file_name, stream_); error != 0) return error;
+  // Fill the buffer now, so that a name that cannot be read fails here, like a name that
+  // cannot be opened, instead of reading as an empty file.
   errno = 0;
   count_ = static_cast<uint32_t>(std::fread(buffer_, 1, source_buffer_size, stream_));
   if (count_ == 0 && std::ferror(stream_)) {

@@ -18,8 +18,8 @@ class source_reader_t {
   source_reader_t(const source_reader_t&) = delete;
   source_reader_t& operator=(const source_reader_t&) = delete;
 
-  // 0, or the errno code of the failure (nothing printed). A directory fails with EISDIR,
-  // because on POSIX it opens for reading and only the read fails.
+  // 0, or the errno code of the failure (nothing printed). Only a regular file is read: a
+  // directory fails with EISDIR, any other kind with not_regular_file_error (platform.h).
   [[nodiscard]] int open(const char* file_name);
 
   // The next byte (0..255) with carriage returns dropped, or -1 at the end of the file.

@@ -289,8 +289,7 @@ void* act_resolve_call(parse_engine_t& engine, uint32_t first) {
 }
 
 void* act_string(parse_engine_t& p, uint32_t first) {
-  return give(std::unique_ptr<expr_node_t>(
-      std::make_unique<string_node_t>(std::move(*take_text(p, first)))));
+  return give(std::unique_ptr<expr_node_t>(std::make_unique<string_node_t>(*take_text(p, first))));
 }
 
 void* act_join_string(parse_engine_t& p, uint32_t first) {

@@ -2,7 +2,8 @@
 // the lexical error messages.
 #include "script/script_lexer.h"
 
-#include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/diag.h"
 #include "script/script_grammar.h"
@@ -154,9 +155,10 @@ bool script_lexer_t::next_is(int expected) {
   return false;
 }
 
+// Token texts collect in a doubling std::string and become a string_t once: grown by its own
+// rule, one character at a time, a long literal would be copied over and over.
 int32_t script_lexer_t::read_identifier(int first, int32_t& token, string_t*& value) {
-  auto name = std::make_unique<string_t>();
-  name->append(static_cast<char>(first));
+  std::string name(1, static_cast<char>(first));
   for (;;) {
     int c = read_char();
     if (c < 0) break;
@@ -164,21 +166,21 @@ int32_t script_lexer_t::read_identifier(int first, int32_t& token, string_t*& va
       unread_char();
       break;
     }
-    name->append(static_cast<char>(c));
+    name.push_back(static_cast<char>(c));
   }
   for (const keyword_t& k : keywords) {
-    if (*name == k.text) {
+    if (name == k.text) {
       token = static_cast<int32_t>(k.token);
       return 0;
     }
   }
   token = static_cast<int32_t>(ID_);
-  value = name.release();
+  value = new string_t(std::string_view(name));
   return 0;
 }
 
 int32_t script_lexer_t::read_string(string_t*& value) {
-  auto text = std::make_unique<string_t>();
+  std::string text;
   for (;;) {
     int c = read_char();
     if (c < 0 || c == '\n') {
@@ -187,7 +189,7 @@ int32_t script_lexer_t::read_string(string_t*& value) {
     }
     if (c == '"') break;
     if (c == '\\') {
-      int32_t code = read_escape(*text);
+      int32_t code = read_escape(text);
       if (code != 0) return code;
       continue;
     }
@@ -196,13 +198,13 @@ int32_t script_lexer_t::read_string(string_t*& value) {
       diag_at(file(), line(), "Invalid special character\n");
       return lex_bad_escape;
     }
-    text->append(static_cast<char>(c));
+    text.push_back(static_cast<char>(c));
   }
-  value = text.release();
+  value = new string_t(std::string_view(text));
   return 0;
 }
 
-int32_t script_lexer_t::read_escape(string_t& out) {
+int32_t script_lexer_t::read_escape(std::string& out) {
   int c = read_char();
   switch (c) {
     case -1:
@@ -211,22 +213,22 @@ int32_t script_lexer_t::read_escape(string_t& out) {
     case '\n':
       return 0;
     case '"':
-      out.append('"');
+      out.push_back('"');
       return 0;
     case '\\':
-      out.append('\\');
+      out.push_back('\\');
       return 0;
     case 'b':
-      out.append('\b');
+      out.push_back('\b');
       return 0;
     case 'n':
-      out.append('\n');
+      out.push_back('\n');
       return 0;
     case 'r':
-      out.append('\r');
+      out.push_back('\r');
       return 0;
     case 't':
-      out.append('\t');
+      out.push_back('\t');
       return 0;
     default:
       break;
@@ -265,7 +267,7 @@ int32_t script_lexer_t::read_escape(string_t& out) {
     diag_at(file(), line(), "Invalid special character\n");
     return lex_bad_escape;
   }
-  out.append(static_cast<char>(code));
+  out.push_back(static_cast<char>(code));
   return 0;
 }
 

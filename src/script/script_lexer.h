@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/string.h"
 #include "preprocessor/pp_text.h"
@@ -66,7 +67,7 @@ class script_lexer_t : public script_reader_t {
   int32_t read_identifier(int first, int32_t& token, string_t*& value);
   int32_t read_string(string_t*& value);
   // Decodes the escape after a backslash into out; 0 or a negative code (reported).
-  int32_t read_escape(string_t& out);
+  int32_t read_escape(std::string& out);
 };
 
 }  // namespace zelkc

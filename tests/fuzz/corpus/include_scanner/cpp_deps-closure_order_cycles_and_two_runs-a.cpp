@@ -1,0 +1,3 @@
+#include "b.h"
+#include "b.h"
+#include "d.h"

@@ -1,0 +1,2 @@
+#include "near.h"
+#include <far.h>
