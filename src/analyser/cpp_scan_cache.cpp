@@ -284,41 +284,22 @@ bool cpp_scan_cache_t::find(std::string_view name, const file_info_t& info,
   return true;
 }
 
+bool cpp_scan_cache_t::kept(const cpp_read_t& read) const {
+  return read.error == 0 && read.info.is_regular && !young(read.info);
+}
+
 void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
   if (!usable_) return;
-  std::string payload;
-  put_text(payload, cwd_);
-  size_t count_at = payload.size();
-  put_u32(payload, 0);
+  // A no-op run finds every file in the cache: then the cache stays as it is, and nothing
+  // need be put together to find that out.
   uint32_t count = 0;
   bool same = true;  // every file kept comes from the cache as it stands
   for (const scanned_t& f : files) {
-    const cpp_read_t& r = *f.read;
-    if (r.error != 0 || !r.info.is_regular || young(r.info)) continue;
-    same = same && r.from_cache;
+    if (!kept(*f.read)) continue;
+    same = same && f.read->from_cache;
     ++count;
-    put_text(payload, f.name);
-    put_u64(payload, r.info.size);
-    put_u64(payload, r.info.device);
-    put_u64(payload, r.info.inode);
-    put_time(payload, r.info.ctime);
-    put_time(payload, r.info.mtime);
-    put_text(payload, r.line_names());
-    put_u32(payload, to_u32(r.lines().size()));
-    for (const cpp_read_t::include_t& line : r.lines()) {
-      put_u32(payload, line.end);
-      put_u8(payload, line.angle ? 1 : 0);
-    }
   }
-  // The cache as it stands, unless there is none yet; and none the next load would refuse.
-  if (!(same && count == entries_.size() && !payload_.empty()) &&
-      payload.size() + header_size <= max_file_size) {
-    for (int i = 0; i < 4; ++i)
-      payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
-    // What was just put together checks out by construction; a file that would not be taken
-    // back is never written.
-    if (take_payload(std::move(payload))) dirty_ = true;
-  }
+  if (!(same && count == entries_.size() && !payload_.empty())) rebuild(files, count);
   // Nothing looks into the cache until the next walk, and the node graph the script builds
   // meanwhile can use the room: only what write() needs stays, and the next load() builds
   // the rest again (from the file, when it is as the cache left it). The reads given lose
@@ -332,6 +313,32 @@ void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
     std::string().swap(payload_);
     loaded_ = false;
   }
+}
+
+void cpp_scan_cache_t::rebuild(const std::vector<scanned_t>& files, uint32_t count) {
+  std::string payload;
+  put_text(payload, cwd_);
+  put_u32(payload, count);
+  for (const scanned_t& f : files) {
+    const cpp_read_t& r = *f.read;
+    if (!kept(r)) continue;
+    put_text(payload, f.name);
+    put_u64(payload, r.info.size);
+    put_u64(payload, r.info.device);
+    put_u64(payload, r.info.inode);
+    put_time(payload, r.info.ctime);
+    put_time(payload, r.info.mtime);
+    put_text(payload, r.line_names());
+    put_u32(payload, to_u32(r.lines().size()));
+    for (const cpp_read_t::include_t& line : r.lines()) {
+      put_u32(payload, line.end);
+      put_u8(payload, line.angle ? 1 : 0);
+    }
+  }
+  // None the next load would refuse. What was just put together checks out by construction;
+  // a file that would not be taken back is never written.
+  if (payload.size() + header_size <= max_file_size && take_payload(std::move(payload)))
+    dirty_ = true;
 }
 
 int cpp_scan_cache_t::write() {

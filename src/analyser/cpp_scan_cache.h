@@ -95,6 +95,10 @@ class cpp_scan_cache_t {
     return std::string_view(payload_).substr(at, length);
   }
   bool young(const file_info_t& info) const;
+  // Whether a file read so belongs in the cache.
+  bool kept(const cpp_read_t& read) const;
+  // Puts the count files update() keeps into a payload of their own and takes it in.
+  void rebuild(const std::vector<scanned_t>& files, uint32_t count);
   // Takes the payload's entries in (false, and the cache empty, when it does not check out).
   bool take_payload(std::string payload);
   const entry_t* lookup(std::string_view name) const;
