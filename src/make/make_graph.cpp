@@ -103,6 +103,10 @@ make_node_t& make_graph_t::find_or_insert(const string_t& name) {
 
 make_node_t& make_graph_t::find_or_insert(const string_t& name, uint64_t hash) {
   if (make_node_t* found = index_.find(name.view(), hash)) return *found;
+  return insert(name, hash);
+}
+
+make_node_t& make_graph_t::insert(const string_t& name, uint64_t hash) {
   auto node = std::make_unique<make_node_t>();
   node->name = name;
   make_node_t& record = *node;
@@ -136,7 +140,8 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
     if (i >= 2 * step && i - 2 * step < count) index_.prefetch_name(hashes_[i - 2 * step]);
     if (i >= lag) {
       uint32_t at = i - lag;
-      node.dependences.append(&find_or_insert(dependences[at], hashes_[at]));
+      make_node_t* dep = index_.find(dependences[at].view(), hashes_[at]);
+      node.dependences.append(dep != nullptr ? dep : &insert(dependences[at], hashes_[at]));
     }
   }
   // As assign, with the text form of append_copy, which makes one string per item.

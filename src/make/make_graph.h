@@ -88,6 +88,8 @@ class make_graph_t {
  private:
   class file_cache_t;
   make_node_t& find_or_insert(const string_t& name, uint64_t hash);
+  // The new node of a name the index has not got: out of the way of the lookups that find.
+  [[gnu::noinline]] make_node_t& insert(const string_t& name, uint64_t hash);
   make_outcome_t build_sequential(make_node_t& node, make_commands_t& commands,
                                   const build_settings_t& settings);
   make_outcome_t build_scheduled(make_node_t& node, make_commands_t& commands,
