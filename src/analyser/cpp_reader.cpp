@@ -318,12 +318,38 @@ class scanner_t {
 
   void skip_line() { skip_line_from(in_.get()); }
 
+  // After the opening '<' or '"': the name up to the closing character, when it stands in the
+  // block as most names are written, without a blank, a line end, a backslash or a comment in
+  // it. The reader is then past the close, exactly where the reading of the name character by
+  // character would have left it. False (nothing read) for any other name, which the caller
+  // reads that way.
+  bool plain_name(int close, std::string_view& name) {
+    const unsigned char* bytes = in_.ahead();
+    uint32_t count = in_.ahead_count();
+    for (uint32_t i = 0; i < count; ++i) {
+      unsigned char b = bytes[i];
+      if (b == close) {
+        if (i == 0) return false;  // an empty name is the slow way's to refuse
+        name = std::string_view(reinterpret_cast<const char*>(bytes), i);
+        in_.skip(i + 1);
+        return true;
+      }
+      if (is_space(b) || b == '\\') return false;
+      // A slash may begin a comment (the byte after it is looked at only inside the block).
+      if (b == '/' && (i + 1 == count || bytes[i + 1] == '*')) return false;
+    }
+    return false;
+  }
+
   // After the '#'. Anything that is not a complete include ends the directive quietly; the
   // end of the file inside it goes on up.
   void read_directive() {
     try {
       static constexpr char keyword[] = "include";
-      for (int i = 0; i < 7; ++i) {
+      // The word written out right after the '#' reads as the characters one by one would.
+      bool written_out = in_.ahead_count() >= 7 && std::memcmp(in_.ahead(), keyword, 7) == 0;
+      if (written_out) in_.skip(7);
+      for (int i = 0; !written_out && i < 7; ++i) {
         // Most directives of a header (guards, defines) are no include: they end here, as a
         // thrown code 1 would, without the cost of a throw.
         // A comment that spans lines inside the word splits it, as it does for a compiler (a
@@ -341,12 +367,18 @@ class scanner_t {
         return;
       }
       int close = form == '<' ? '>' : '"';
+      std::string_view plain;
+      if (plain_name(close, plain)) {
+        sink_.on_include(form == '<', plain);
+        skip_line();
+        return;
+      }
       name_.clear();
       for (int c = next_in_line(true); c != close; c = next_in_line(true)) {
-        name_.append(static_cast<char>(c));
+        name_.push_back(static_cast<char>(c));
       }
       if (name_.empty()) throw excp_t{excp_empty_name};
-      sink_.on_include(form == '<', name_.view());
+      sink_.on_include(form == '<', name_);
       skip_line();
     } catch (const excp_t& e) {
       // A line end already passed leaves nothing to skip, nor does the end of the file.
@@ -357,7 +389,7 @@ class scanner_t {
 
   cpp_reader_t& in_;
   cpp_include_sink_t& sink_;
-  string_t name_;
+  std::string name_;  // a name read the slow way; most are read in place
 };
 
 }  // namespace
