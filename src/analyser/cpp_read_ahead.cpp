@@ -13,22 +13,25 @@ namespace zelkc {
 
 namespace {
 
-// Collects a scan's include lines into a read answer.
+// Collects a scan's include lines in the thread's buffers.
 class collecting_sink_t final : public cpp_include_sink_t {
  public:
-  explicit collecting_sink_t(cpp_read_t& read) : read_(read) {}
+  explicit collecting_sink_t(cpp_read_ahead_t::scratch_t& scratch) : scratch_(scratch) {
+    scratch_.names.clear();
+    scratch_.includes.clear();
+  }
   void on_include(bool angle, std::string_view name) override {
-    read_.names.append(name);
-    read_.includes.push_back({to_u32(read_.names.size()), angle});
+    scratch_.names.append(name);
+    scratch_.includes.push_back({to_u32(scratch_.names.size()), angle});
   }
 
  private:
-  cpp_read_t& read_;
+  cpp_read_ahead_t::scratch_t& scratch_;
 };
 
 }  // namespace
 
-void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read) const {
+void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read, scratch_t& scratch) const {
   read = cpp_read_t{};
   std::string path(name.view());
   if (cache_ != nullptr) {
@@ -42,11 +45,12 @@ void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read) const {
     }
     if (error == 0 && cache_->find(name.view(), info, read)) return;
   }
-  collecting_sink_t sink(read);
-  read.error = cpp_read_and_scan(path.c_str(), sink, read.info);
-  if (read.error != 0) {
-    read.includes.clear();
-    read.names.clear();
+  collecting_sink_t sink(scratch);
+  read.error = cpp_read_and_scan(path.c_str(), sink, read.info, scratch.bytes);
+  // The lines are kept at their size: the buffers grew by steps, and stay for the next file.
+  if (read.error == 0) {
+    read.names = scratch.names;
+    read.includes.assign(scratch.includes.begin(), scratch.includes.end());
   }
 }
 
@@ -131,28 +135,28 @@ void cpp_read_ahead_t::publish(entry_t& entry) {
   shard.done.notify_all();
 }
 
-void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker) {
+void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker, scratch_t& scratch) {
   entry.read_by_worker = worker;
   if (stopping_ && worker) {
     // The walk is over, or reads alone from now on: the file is not opened at all, and the
     // walk, which trusts no cancelled answer, reads it itself if it needs it.
     entry.read.error = ECANCELED;
   } else {
-    read_into(entry.name, entry.read);
+    read_into(entry.name, entry.read, scratch);
   }
   publish(entry);
   if (worker && entry.read.error == 0 && !entry.read.lines().empty()) push({&entry, true});
 }
 
-void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker) {
+void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker, scratch_t& scratch) {
   if (claim(entry)) {
-    read_claimed(entry, worker);
+    read_claimed(entry, worker, scratch);
     return;
   }
   if (entry.state.load(std::memory_order_acquire) == state_t::done) return;
   if (helping) {
     for (task_t task{}; entry.state.load(std::memory_order_acquire) != state_t::done && pop(task);)
-      run(task);
+      run(task, scratch);
   }
   // Most waits are for a read already under way: a few yields usually see it end, without the
   // cost of sleeping and being woken.
@@ -174,19 +178,19 @@ bool cpp_read_ahead_t::may_be_spoilt(int error) {
 
 void cpp_read_ahead_t::reread_alone(entry_t& entry) {
   stop_workers();
-  read_into(entry.name, entry.read);
+  read_into(entry.name, entry.read, walk_scratch_);
   entry.read_by_worker = false;
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
   if (!workers_.empty()) pool_.top_up();
-  obtain(entry, true, false);
+  obtain(entry, true, false, walk_scratch_);
   if (entry.read.error != 0 && entry.read_by_worker && may_be_spoilt(entry.read.error))
     reread_alone(entry);
   return entry.read;
 }
 
-void cpp_read_ahead_t::resolve(entry_t& entry) {
+void cpp_read_ahead_t::resolve(entry_t& entry, scratch_t& scratch) {
   string_t candidate;
   std::vector<entry_t*> first_choices;
   first_choices.reserve(entry.read.lines().size());
@@ -199,9 +203,9 @@ void cpp_read_ahead_t::resolve(entry_t& entry) {
     entry_t* first_choice = nullptr;
     bool first = true;
     cpp_for_each_candidate(entry.name, angle, name, include_paths_, candidate,
-                           [this, &first, &first_choice](const string_t& c) {
+                           [this, &first, &first_choice, &scratch](const string_t& c) {
                              entry_t& tried = this->entry(c.view());
-                             obtain(tried, false, true);
+                             obtain(tried, false, true, scratch);
                              bool readable = tried.read.error == 0;
                              if (readable && first) first_choice = &tried;
                              first = false;
@@ -232,17 +236,18 @@ bool cpp_read_ahead_t::pop(task_t& task) {
   return true;
 }
 
-void cpp_read_ahead_t::run(const task_t& task) {
+void cpp_read_ahead_t::run(const task_t& task, scratch_t& scratch) {
   if (!task.resolve_only) {
     // Claimed meanwhile by a thread that needed it at once: that one reads it. The thread that
     // has just read a file goes on with its includes (read_claimed queues them).
-    if (claim(*task.entry)) read_claimed(*task.entry, true);
+    if (claim(*task.entry)) read_claimed(*task.entry, true, scratch);
     return;
   }
-  resolve(*task.entry);
+  resolve(*task.entry, scratch);
 }
 
 void cpp_read_ahead_t::work() {
+  scratch_t scratch;
   for (;;) {
     task_t task{};
     {
@@ -252,7 +257,7 @@ void cpp_read_ahead_t::work() {
       task = tasks_.front();
       tasks_.pop_front();
     }
-    run(task);
+    run(task, scratch);
   }
 }
 

@@ -105,6 +105,13 @@ class cpp_read_ahead_t {
   cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
 
   struct entry_t;
+  // Buffers a thread reuses from one file to the next: the file's bytes, and the lines its
+  // scan finds before they are copied to the entry at their size.
+  struct scratch_t {
+    std::string bytes;
+    std::string names;
+    std::vector<cpp_read_t::include_t> includes;
+  };
 
   // The entry of a file name in normal form, created when new. Valid for the object's life.
   entry_t& entry(std::string_view normal);
@@ -172,12 +179,12 @@ class cpp_read_ahead_t {
   shard_t& shard_of(uint64_t hash) { return shards_[hash >> (64 - shard_bits)]; }
   static bool claim(entry_t& entry);
   // Reads a claimed entry and publishes it; a worker then queues the resolving of its lines.
-  void read_claimed(entry_t& entry, bool worker);
+  void read_claimed(entry_t& entry, bool worker, scratch_t& scratch);
   void publish(entry_t& entry);
   // The entry read, by this thread if nobody has claimed it; helping with tasks while waiting
   // only when helping is true.
-  void obtain(entry_t& entry, bool helping, bool worker);
-  void resolve(entry_t& entry);
+  void obtain(entry_t& entry, bool helping, bool worker, scratch_t& scratch);
+  void resolve(entry_t& entry, scratch_t& scratch);
   // An answer that a lack of descriptors or memory may have spoilt while workers shared the
   // machine: the walk reads it again once the workers are gone.
   static bool may_be_spoilt(int error);
@@ -185,10 +192,10 @@ class cpp_read_ahead_t {
   void stop_workers();
   void push(task_t task);
   bool pop(task_t& task);
-  void run(const task_t& task);
+  void run(const task_t& task, scratch_t& scratch);
   void work();
 
-  void read_into(const string_t& name, cpp_read_t& read) const;
+  void read_into(const string_t& name, cpp_read_t& read, scratch_t& scratch) const;
 
   const string_list_t& include_paths_;
   const cpp_scan_cache_t* cache_;
@@ -200,6 +207,7 @@ class cpp_read_ahead_t {
   std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
   unsigned planned_workers_;
   std::vector<std::thread> workers_;
+  scratch_t walk_scratch_;  // the walk's thread's
 };
 
 }  // namespace zelkc

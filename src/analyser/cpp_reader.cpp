@@ -422,13 +422,18 @@ void cpp_report_cannot_open(const char* path, int error) {
 }
 
 int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info) {
+  std::string bytes;
+  return cpp_read_and_scan(path, sink, info, bytes);
+}
+
+int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info,
+                      std::string& buffer) {
   {
-    std::string bytes;
     bool whole = false;
-    int error = platform().read_file(path, whole_read_limit, bytes, whole, info);
+    int error = platform().read_file(path, whole_read_limit, buffer, whole, info);
     if (error != 0) return error;
     if (whole) {
-      cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
+      cpp_scan_bytes(buffer.data(), to_u32(buffer.size()), sink);
       return 0;
     }
   }
