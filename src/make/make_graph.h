@@ -102,7 +102,6 @@ class make_graph_t {
   name_index_t<make_node_t> index_;
   uint32_t last_examination_ = 0;  // numbers the examinations of file_cache_t
   uint32_t last_plan_ = 0;         // numbers the plans of build_scheduled
-  std::vector<uint64_t> hashes_;   // define's, kept for its buffer
 };
 
 }  // namespace zelkc
