@@ -78,26 +78,31 @@ void cpp_read_ahead_t::stop_workers() {
   workers_.clear();
 }
 
-cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry_pool_t::take() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (used_ == block_entries) {
-    if (!spare_.empty()) {
-      blocks_.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-      spare_count_.store(spare_.size(), std::memory_order_relaxed);
-    } else {
-      blocks_.push_back(std::make_unique<entry_t[]>(block_entries));
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry_pool_t::take(std::string_view normal,
+                                                                 uint64_t hash) {
+  void* slot = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (blocks_.empty() || blocks_.back()->full()) {
+      if (!spare_.empty()) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        spare_count_.store(spare_.size(), std::memory_order_relaxed);
+      } else {
+        blocks_.push_back(std::make_unique<block_t>());
+      }
     }
-    used_ = 0;
+    slot = blocks_.back()->next();
   }
-  return blocks_.back()[used_++];
+  // Built outside the pool's lock, which every thread takes; nothing reads the slot before.
+  return *new (slot) entry_t(normal, hash);
 }
 
 void cpp_read_ahead_t::entry_pool_t::top_up() {
   constexpr size_t kept = 2;
   if (spare_count_.load(std::memory_order_relaxed) >= kept) return;
   // Made outside the lock: a worker that needs a block meanwhile is not held up.
-  auto block = std::make_unique<entry_t[]>(block_entries);
+  auto block = std::make_unique<block_t>();
   std::lock_guard<std::mutex> lock(mutex_);
   spare_.push_back(std::move(block));
   spare_count_.store(spare_.size(), std::memory_order_relaxed);
@@ -108,9 +113,7 @@ cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
   shard_t& shard = shard_of(hash);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (entry_t* known = shard.index.find(normal, hash)) return *known;
-  entry_t& entry = pool_.take();
-  entry.name = string_t(normal);
-  entry.hash = hash;
+  entry_t& entry = pool_.take(normal, hash);
   shard.index.insert(&entry, hash);
   return entry;
 }

@@ -42,6 +42,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -130,6 +131,10 @@ class cpp_read_ahead_t {
 
  public:
   struct entry_t {
+    entry_t(std::string_view normal, uint64_t name_hash) : name(normal), hash(name_hash) {}
+    entry_t(const entry_t&) = delete;
+    entry_t& operator=(const entry_t&) = delete;
+
     string_t name;  // the key of the index
     uint64_t hash = 0;
     std::atomic<state_t> state = state_t::queued;
@@ -158,20 +163,40 @@ class cpp_read_ahead_t {
   // that thread's own part of the heap, which no other thread reuses once it is freed; so the
   // walk's thread makes the blocks ahead of need (top_up), and the entries, freed at the end
   // of the walk, leave room that the node graph built next takes again. A worker makes a
-  // block itself only when none is left.
+  // block itself only when none is left. An entry is built in its block when it is handed
+  // out, with its name: a block of entries built empty would make a name for each only to
+  // replace it.
   class entry_pool_t {
    public:
-    entry_t& take();
+    entry_t& take(std::string_view normal, uint64_t hash);
     // Called by the walk's thread: keeps a spare block or two ready.
     void top_up();
 
    private:
     static constexpr size_t block_entries = 256;
+    class block_t {
+     public:
+      // Provided, not defaulted: making a block then leaves its storage as it is instead of
+      // zero-filling it; each slot is built in when handed out.
+      block_t() {}  // NOLINT(modernize-use-equals-default)
+      block_t(const block_t&) = delete;
+      block_t& operator=(const block_t&) = delete;
+      ~block_t() {
+        for (size_t i = 0; i < built_; ++i) std::launder(slot(i))->~entry_t();
+      }
+      bool full() const { return built_ == block_entries; }
+      // The next slot, counted as built: the caller builds an entry in it at once.
+      void* next() { return slot(built_++); }
+
+     private:
+      entry_t* slot(size_t i) { return reinterpret_cast<entry_t*>(storage_) + i; }
+      alignas(entry_t) unsigned char storage_[sizeof(entry_t) * block_entries];
+      size_t built_ = 0;
+    };
     std::mutex mutex_;
-    std::vector<std::unique_ptr<entry_t[]>> blocks_;  // the last one is being filled
-    std::vector<std::unique_ptr<entry_t[]>> spare_;
+    std::vector<std::unique_ptr<block_t>> blocks_;  // the last one is being filled
+    std::vector<std::unique_ptr<block_t>> spare_;
     std::atomic<size_t> spare_count_ = 0;
-    size_t used_ = block_entries;  // of the last block
   };
   static constexpr unsigned shard_bits = 6;
   static constexpr size_t shard_count = size_t{1} << shard_bits;

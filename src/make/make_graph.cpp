@@ -107,8 +107,7 @@ make_node_t& make_graph_t::find_or_insert(const string_t& name, uint64_t hash) {
 }
 
 make_node_t& make_graph_t::insert(const string_t& name, uint64_t hash) {
-  auto node = std::make_unique<make_node_t>();
-  node->name = name;
+  auto node = std::make_unique<make_node_t>(name);
   make_node_t& record = *node;
   nodes_.push_back(std::move(node));
   index_.insert(&record, hash);

@@ -23,6 +23,9 @@
 namespace zelkc {
 
 struct make_node_t {
+  make_node_t() = default;
+  explicit make_node_t(const string_t& node_name) : name(node_name) {}
+
   string_t name;                           // compared byte for byte
   ptr_vec_t<make_node_t> dependences{16};  // records of the same graph; not owned
   string_list_t build_cmds;                // owned copies
