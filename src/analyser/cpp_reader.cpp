@@ -277,16 +277,18 @@ class scanner_t {
       uint8_t kind = byte_classes[static_cast<unsigned>(c)];
       if ((kind & special) == 0) {
         pass(static_cast<uint32_t>(c), kind);
-        // The plain bytes that follow in the block, in a loop of its own.
+        // The plain bytes that follow in the block, in a loop of its own that only looks for
+        // the next special byte. What the word state would be after them matters only to a
+        // quote (a line end returns, a slash starts afresh): it is worked out from the run's
+        // last bytes when a quote or the end of the block comes next.
         const unsigned char* bytes = in_.ahead();
         uint32_t count = in_.ahead_count();
-        uint32_t i = 0;
-        for (; i < count; ++i) {
-          uint8_t next_kind = byte_classes[bytes[i]];
-          if ((next_kind & special) != 0) break;
-          pass(bytes[i], next_kind);
+        uint32_t n = 0;
+        while (n < count && (byte_classes[bytes[n]] & special) == 0) ++n;
+        in_.skip(n);
+        if (n != 0 && (n == count || bytes[n] == '"' || bytes[n] == '\'')) {
+          after_run(bytes, n, last, in_word, number);
         }
-        in_.skip(i);
         continue;
       }
       bool ended = false;
@@ -317,6 +319,26 @@ class scanner_t {
   }
 
   void skip_line() { skip_line_from(in_.get()); }
+
+  // The word state of skip_line_from after passing the n plain bytes of run one by one, from
+  // the state before them.
+  static void after_run(const unsigned char* run, uint32_t n, uint32_t& last, bool& in_word,
+                        bool& number) {
+    if (n >= 4) {
+      last = uint32_t{run[n - 4]} << 24 | uint32_t{run[n - 3]} << 16 | uint32_t{run[n - 2]} << 8 |
+             run[n - 1];
+    } else {
+      for (uint32_t i = 0; i < n; ++i) last = last << 8 | run[i];
+    }
+    bool was_in_word = in_word;
+    in_word = (byte_classes[run[n - 1]] & word_char) != 0;
+    if (!in_word) return;  // the next byte decides afresh
+    // The word the run ends in began at its first byte after a byte of no word, or before
+    // the run when every byte of it goes on a word.
+    uint32_t start = n - 1;
+    while (start > 0 && (byte_classes[run[start - 1]] & word_char) != 0) --start;
+    if (start > 0 || !was_in_word) number = (byte_classes[run[start]] & digit) != 0;
+  }
 
   // After the opening '<' or '"': the name up to the closing character, when it stands in the
   // block as most names are written, without a blank, a line end, a backslash or a comment in
