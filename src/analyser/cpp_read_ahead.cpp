@@ -151,16 +151,14 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker, scratch_t& scra
   if (worker && entry.read.error == 0 && !entry.read.lines().empty()) push({&entry, true});
 }
 
-void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker, scratch_t& scratch) {
+void cpp_read_ahead_t::obtain(entry_t& entry) {
   if (claim(entry)) {
-    read_claimed(entry, worker, scratch);
+    read_claimed(entry, false, walk_scratch_);
     return;
   }
   if (entry.state.load(std::memory_order_acquire) == state_t::done) return;
-  if (helping) {
-    for (task_t task{}; entry.state.load(std::memory_order_acquire) != state_t::done && pop(task);)
-      run(task, scratch);
-  }
+  for (task_t task{}; entry.state.load(std::memory_order_acquire) != state_t::done && pop(task);)
+    run(task, walk_scratch_);
   // Most waits are for a read already under way: a few yields usually see it end, without the
   // cost of sleeping and being woken.
   for (int i = 0; i < 64; ++i) {
@@ -175,6 +173,14 @@ void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker, scratch
   shard.waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
+bool cpp_read_ahead_t::obtain_unless_under_way(entry_t& entry, scratch_t& scratch) {
+  if (claim(entry)) {
+    read_claimed(entry, true, scratch);
+    return true;
+  }
+  return entry.state.load(std::memory_order_acquire) == state_t::done;
+}
+
 bool cpp_read_ahead_t::may_be_spoilt(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM || error == ECANCELED;
 }
@@ -187,7 +193,7 @@ void cpp_read_ahead_t::reread_alone(entry_t& entry) {
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
   if (!workers_.empty()) pool_.top_up();
-  obtain(entry, true, false, walk_scratch_);
+  obtain(entry);
   if (entry.read.error != 0 && entry.read_by_worker && may_be_spoilt(entry.read.error))
     reread_alone(entry);
   return entry.read;
@@ -208,7 +214,9 @@ void cpp_read_ahead_t::resolve(entry_t& entry, scratch_t& scratch) {
     cpp_for_each_candidate(entry.name, angle, name, include_paths_, candidate,
                            [this, &first, &first_choice, &scratch](const string_t& c) {
                              entry_t& tried = this->entry(c.view());
-                             obtain(tried, false, true, scratch);
+                             // A file another thread is reading: rather than wait for it,
+                             // the worker leaves the line to the walk and goes on.
+                             if (!obtain_unless_under_way(tried, scratch)) return true;
                              bool readable = tried.read.error == 0;
                              if (readable && first) first_choice = &tried;
                              first = false;

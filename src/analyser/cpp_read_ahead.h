@@ -25,15 +25,17 @@
 // - A worker that has read an entry resolves it: tries the candidates of each include line in
 //   the walk's order (each candidate entry obtained by the same claim rule) and writes
 //   first_choices; it publishes them with resolved = true (release). Only that worker writes
-//   them, because only the reader queues the resolve task.
+//   them, because only the reader queues the resolve task. A candidate that another thread is
+//   reading ends the worker's try of that line, which it leaves to the walk (null): a worker
+//   that waited for it would spend its processor on nothing, and on a machine with few
+//   processors take it from the very thread it waits for.
 // - `record` is the walk's alone.
 //
-// Why it cannot deadlock. A thread waits only for an entry in state reading, and the claimant
-// of such an entry is reading one file: reading never waits for another entry. So every wait
-// ends when one file read ends. A worker waits without helping (a task run from inside a task
-// could nest without bound); the walk helps with queued tasks while it waits, and sleeps on
-// the shard's condition variable only when the queue is empty. Waiting uses a mutex and a
-// condition variable, which every toolchain we build with implements soundly.
+// Why it cannot deadlock. Only the walk waits, and only for an entry in state reading; the
+// claimant of such an entry is reading one file, and reading never waits for another entry.
+// So every wait ends when one file read ends. The walk helps with queued tasks while it waits,
+// and sleeps on the shard's condition variable only when the queue is empty. Waiting uses a
+// mutex and a condition variable, which every toolchain we build with implements soundly.
 #pragma once
 
 #include <atomic>
@@ -206,9 +208,12 @@ class cpp_read_ahead_t {
   // Reads a claimed entry and publishes it; a worker then queues the resolving of its lines.
   void read_claimed(entry_t& entry, bool worker, scratch_t& scratch);
   void publish(entry_t& entry);
-  // The entry read, by this thread if nobody has claimed it; helping with tasks while waiting
-  // only when helping is true.
-  void obtain(entry_t& entry, bool helping, bool worker, scratch_t& scratch);
+  // The walk's: the entry read, by the walk itself if nobody has claimed it, else helping
+  // with queued tasks until it is.
+  void obtain(entry_t& entry);
+  // A worker's obtain that never waits: false, with nothing done, when another thread is
+  // reading the entry.
+  bool obtain_unless_under_way(entry_t& entry, scratch_t& scratch);
   void resolve(entry_t& entry, scratch_t& scratch);
   // An answer that a lack of descriptors or memory may have spoilt while workers shared the
   // machine: the walk reads it again once the workers are gone.
