@@ -114,8 +114,9 @@ def zelkc_tools(zelkc, scan_cache, compare):
     return tools
 
 
-def prepare(sources, variants, work, profile, rebuild):
-    """Generates the project of N sources and builds it once with each tool."""
+def prepare(sources, variants, work, profile, rebuild, jobs):
+    """Generates the project of N sources and builds it once with each tool (ninja and make
+    with jobs parallel commands)."""
     project = os.path.join(work, f"{profile}-n{sources}")
     print(f"N = {sources}: generating {project}", flush=True)
     subprocess.run([sys.executable, os.path.join(HERE, "gen_project.py"), "--profile", profile,
@@ -123,9 +124,9 @@ def prepare(sources, variants, work, profile, rebuild):
     generated = time.time()
     for name, command in variants:
         build_once(name, command, project)
-    build_once("ninja", ["ninja"], project)
+    build_once("ninja", ["ninja", "-j", str(jobs)], project)
     if rebuild:
-        prepare_rebuild(project)
+        prepare_rebuild(project, jobs)
     # The scan cache keeps no file changed less than two seconds before the run: once the
     # sources are older than that, one run fills it.
     time.sleep(max(0.0, generated + 3 - time.time()))
@@ -200,9 +201,13 @@ def main():
     parser.add_argument("--work", default=os.path.join(HERE, "work"),
                         help="where the projects are generated (default bench/work)")
     parser.add_argument("--keep", action="store_true", help="keep the generated projects")
+    parser.add_argument("--build-jobs", type=int, default=os.cpu_count() or 4,
+                        help="parallel commands of ninja's and make's first, untimed builds "
+                             "(default: the processors; less leaves room on a shared machine)")
     args = parser.parse_args()
-    if args.runs < 1 or min(args.sources) < 1 or args.rebuild_runs < 0:
-        parser.error("--runs and --sources must be at least 1, --rebuild-runs at least 0")
+    if args.runs < 1 or min(args.sources) < 1 or args.rebuild_runs < 0 or args.build_jobs < 1:
+        parser.error("--runs, --sources and --build-jobs must be at least 1, --rebuild-runs at "
+                     "least 0")
     zelkc = os.path.abspath(args.zelkc)
     if not os.access(zelkc, os.X_OK):
         parser.error(f"no zelkc binary at {zelkc} (build it, or pass --zelkc)")
@@ -219,7 +224,8 @@ def main():
 
     variants = zelkc_tools(zelkc, not args.no_scan_cache, compare)
     work = os.path.abspath(args.work)
-    projects = {sources: prepare(sources, variants, work, args.profile, args.rebuild_runs > 0)
+    projects = {sources: prepare(sources, variants, work, args.profile, args.rebuild_runs > 0,
+                                 args.build_jobs)
                 for sources in sorted(set(args.sources))}
     results = bench_all(projects, args.runs, variants, args.cpus)
     rebuilds = bench_rebuild(projects, args.rebuild_runs, variants) if args.rebuild_runs else {}
@@ -269,11 +275,10 @@ def rebuild_tools(variants):
                              ("ninja", ["ninja", "-f", "touch.ninja", "-j1"])]
 
 
-def prepare_rebuild(project):
+def prepare_rebuild(project, jobs):
     """The first builds of make and ninja's touch.ninja (zelkc's is the no-op benchmark's)."""
-    jobs = str(os.cpu_count() or 4)
-    build_once("make", ["make", "-s", "-j", jobs], project)
-    build_once("ninja (touch.ninja)", ["ninja", "-f", "touch.ninja"], project)
+    build_once("make", ["make", "-s", "-j", str(jobs)], project)
+    build_once("ninja (touch.ninja)", ["ninja", "-f", "touch.ninja", "-j", str(jobs)], project)
 
 
 def commands_run(name, stdout):

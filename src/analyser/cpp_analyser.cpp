@@ -40,8 +40,7 @@ void include_analyser_t::write_scan_cache() {
 cpp_file_t& include_analyser_t::find_or_create(const string_t& normal) {
   uint64_t hash = name_hash(normal.view());
   if (cpp_file_t* known = index_.find(normal.view(), hash)) return *known;
-  auto file = std::make_unique<cpp_file_t>();
-  file->name = normal;
+  auto file = std::make_unique<cpp_file_t>(normal);
   file->text_length = to_u32(std::strlen(file->name.c_str()));
   cpp_file_t& record = *file;
   files_.push_back(std::move(file));

@@ -26,6 +26,8 @@ namespace zelkc {
 // One known file. The name (inherited) is the normal form; the record's time fields are what
 // the run's file_times_t hands to the make engine.
 struct cpp_file_t : file_time_record_t {
+  explicit cpp_file_t(const string_t& normal) : file_time_record_t{normal, 0, {}} {}
+
   uint32_t text_length = 0;              // of name up to its first NUL, as queries list it
   ptr_vec_t<cpp_file_t> dependences{8};  // direct includes in the order found; not owned
   uint32_t query_mark = 0;               // the last closure query that listed the record

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "analyser/cpp_normal_form.h"
 #include "core/diag.h"
 #include "platform/fake_platform.h"
 #include "platform/file_times.h"
@@ -190,6 +191,40 @@ TEST(IncludeAnalyser, UnreadableFileStopsTheWalkWithAndWithoutHelpers) {
     EXPECT_FALSE(analyser.run());
     EXPECT_EQ(std::string(capture.text()),
               "cannot open file: " + test::native("/src/gone.c") + ": No such file or directory\n");
+  }
+}
+
+// Only "." parts, empty ones and "dir/.." go; a part that merely begins or ends with dots
+// stays, as does the file's own part, whatever it is. (The folders of these names exist in
+// the fake, so a ".." after one of them goes.)
+TEST(IncludeAnalyser, CandidateNamesLoseOnlyThePartsThatChangeNothing) {
+  fake_platform_t fs;
+  scoped_platform_override_t use(fs);
+  fs.add_file("/a/b/c.h", "");
+  struct case_t {
+    const char* name;
+    const char* normal;
+  };
+  const case_t cases[] = {
+      {"a/b/c.h", "a/b/c.h"},          {"/a/b/c.h", "/a/b/c.h"},
+      {"a//b/c.h", "a/b/c.h"},         {"/a//b//c.h", "/a/b/c.h"},
+      {"./a/b.h", "a/b.h"},            {"a/./b.h", "a/b.h"},
+      {"a/b/./c.h", "a/b/c.h"},        {"a/.b/c.h", "a/.b/c.h"},
+      {"a/b./c.h", "a/b./c.h"},        {"a/..b/c.h", "a/..b/c.h"},
+      {"a/b../c.h", "a/b../c.h"},      {"a/b/..h", "a/b/..h"},
+      {"a/b/.", "a/b/."},              {"../a/b.h", "../a/b.h"},
+      {"/a/b/../b/c.h", "/a/b/c.h"},   {"/a/../a/./b//c.h", "/a/b/c.h"},
+      {"c.h", "c.h"},                  {"./", "./"},
+  };
+  // Written with '/', taken in the platform's separator.
+  auto native = [](std::string text) {
+    for (char& ch : text) ch = ch == '/' ? path_separator : ch;
+    return text;
+  };
+  for (const case_t& c : cases) {
+    string_t name(native(c.name).c_str());
+    cpp_drop_redundant_parts(name);
+    EXPECT_EQ(std::string(name.view()), native(c.normal)) << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/string.h"
@@ -16,10 +17,21 @@ namespace zelkc {
 // So POSIX turns every '\' into '/' and keeps the case; Windows turns every '/' into '\' and
 // Src/Main.CPP into src\main.cpp.
 inline void cpp_to_normal_form(string_t& name) {
-  for (uint32_t i = 0; i < name.length(); ++i) {
-    const char c = name.at(i);
-    const char normal = normal_form_char(c);
-    if (normal != c) name.set_at(i, normal);
+  if constexpr (path_separator == '/' && !file_names_fold_case) {
+    // Only a backslash changes: found by memchr, as most names hold none.
+    const char* text = name.text();
+    uint32_t length = name.length();
+    for (const void* at = std::memchr(text, '\\', length); at != nullptr;) {
+      uint32_t i = static_cast<uint32_t>(static_cast<const char*>(at) - text);
+      name.set_at(i, '/');
+      at = std::memchr(text + i + 1, '\\', length - i - 1);
+    }
+  } else {
+    for (uint32_t i = 0; i < name.length(); ++i) {
+      const char c = name.at(i);
+      const char normal = normal_form_char(c);
+      if (normal != c) name.set_at(i, normal);
+    }
   }
 }
 
@@ -58,10 +70,11 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
     cpp_drop_redundant_parts(candidate);
   };
   if (!angle) {
-    uint32_t prefix = 0;
-    for (uint32_t i = 0; i < including.length(); ++i) {
-      char c = including.at(i);
-      if (c == ':' || c == '\\' || c == '/') prefix = i + 1;
+    // Up to and including the last separator (or drive colon) of the including file's name.
+    uint32_t prefix = including.length();
+    for (; prefix > 0; --prefix) {
+      char c = including.at(prefix - 1);
+      if (c == ':' || c == '\\' || c == '/') break;
     }
     candidate.assign_part(including, 0, prefix);
     finish();

@@ -13,22 +13,25 @@ namespace zelkc {
 
 namespace {
 
-// Collects a scan's include lines into a read answer.
+// Collects a scan's include lines in the thread's buffers.
 class collecting_sink_t final : public cpp_include_sink_t {
  public:
-  explicit collecting_sink_t(cpp_read_t& read) : read_(read) {}
+  explicit collecting_sink_t(cpp_read_ahead_t::scratch_t& scratch) : scratch_(scratch) {
+    scratch_.names.clear();
+    scratch_.includes.clear();
+  }
   void on_include(bool angle, std::string_view name) override {
-    read_.names.append(name);
-    read_.includes.push_back({to_u32(read_.names.size()), angle});
+    scratch_.names.append(name);
+    scratch_.includes.push_back({to_u32(scratch_.names.size()), angle});
   }
 
  private:
-  cpp_read_t& read_;
+  cpp_read_ahead_t::scratch_t& scratch_;
 };
 
 }  // namespace
 
-void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read) const {
+void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read, scratch_t& scratch) const {
   read = cpp_read_t{};
   std::string path(name.view());
   if (cache_ != nullptr) {
@@ -42,11 +45,12 @@ void cpp_read_ahead_t::read_into(const string_t& name, cpp_read_t& read) const {
     }
     if (error == 0 && cache_->find(name.view(), info, read)) return;
   }
-  collecting_sink_t sink(read);
-  read.error = cpp_read_and_scan(path.c_str(), sink, read.info);
-  if (read.error != 0) {
-    read.includes.clear();
-    read.names.clear();
+  collecting_sink_t sink(scratch);
+  read.error = cpp_read_and_scan(path.c_str(), sink, read.info, scratch.bytes);
+  // The lines are kept at their size: the buffers grew by steps, and stay for the next file.
+  if (read.error == 0) {
+    read.names = scratch.names;
+    read.includes.assign(scratch.includes.begin(), scratch.includes.end());
   }
 }
 
@@ -74,14 +78,42 @@ void cpp_read_ahead_t::stop_workers() {
   workers_.clear();
 }
 
+cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry_pool_t::take(std::string_view normal,
+                                                                 uint64_t hash) {
+  void* slot = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (blocks_.empty() || blocks_.back()->full()) {
+      if (!spare_.empty()) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+        spare_count_.store(spare_.size(), std::memory_order_relaxed);
+      } else {
+        blocks_.push_back(std::make_unique<block_t>());
+      }
+    }
+    slot = blocks_.back()->next();
+  }
+  // Built outside the pool's lock, which every thread takes; nothing reads the slot before.
+  return *new (slot) entry_t(normal, hash);
+}
+
+void cpp_read_ahead_t::entry_pool_t::top_up() {
+  constexpr size_t kept = 2;
+  if (spare_count_.load(std::memory_order_relaxed) >= kept) return;
+  // Made outside the lock: a worker that needs a block meanwhile is not held up.
+  auto block = std::make_unique<block_t>();
+  std::lock_guard<std::mutex> lock(mutex_);
+  spare_.push_back(std::move(block));
+  spare_count_.store(spare_.size(), std::memory_order_relaxed);
+}
+
 cpp_read_ahead_t::entry_t& cpp_read_ahead_t::entry(std::string_view normal) {
   uint64_t hash = name_hash(normal);
   shard_t& shard = shard_of(hash);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (entry_t* known = shard.index.find(normal, hash)) return *known;
-  entry_t& entry = shard.entries.emplace_back();
-  entry.name = string_t(normal);
-  entry.hash = hash;
+  entry_t& entry = pool_.take(normal, hash);
   shard.index.insert(&entry, hash);
   return entry;
 }
@@ -106,29 +138,27 @@ void cpp_read_ahead_t::publish(entry_t& entry) {
   shard.done.notify_all();
 }
 
-void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker) {
+void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker, scratch_t& scratch) {
   entry.read_by_worker = worker;
   if (stopping_ && worker) {
     // The walk is over, or reads alone from now on: the file is not opened at all, and the
     // walk, which trusts no cancelled answer, reads it itself if it needs it.
     entry.read.error = ECANCELED;
   } else {
-    read_into(entry.name, entry.read);
+    read_into(entry.name, entry.read, scratch);
   }
   publish(entry);
   if (worker && entry.read.error == 0 && !entry.read.lines().empty()) push({&entry, true});
 }
 
-void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker) {
+void cpp_read_ahead_t::obtain(entry_t& entry) {
   if (claim(entry)) {
-    read_claimed(entry, worker);
+    read_claimed(entry, false, walk_scratch_);
     return;
   }
   if (entry.state.load(std::memory_order_acquire) == state_t::done) return;
-  if (helping) {
-    for (task_t task{}; entry.state.load(std::memory_order_acquire) != state_t::done && pop(task);)
-      run(task);
-  }
+  for (task_t task{}; entry.state.load(std::memory_order_acquire) != state_t::done && pop(task);)
+    run(task, walk_scratch_);
   // Most waits are for a read already under way: a few yields usually see it end, without the
   // cost of sleeping and being woken.
   for (int i = 0; i < 64; ++i) {
@@ -143,24 +173,33 @@ void cpp_read_ahead_t::obtain(entry_t& entry, bool helping, bool worker) {
   shard.waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
+bool cpp_read_ahead_t::obtain_unless_under_way(entry_t& entry, scratch_t& scratch) {
+  if (claim(entry)) {
+    read_claimed(entry, true, scratch);
+    return true;
+  }
+  return entry.state.load(std::memory_order_acquire) == state_t::done;
+}
+
 bool cpp_read_ahead_t::may_be_spoilt(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM || error == ECANCELED;
 }
 
 void cpp_read_ahead_t::reread_alone(entry_t& entry) {
   stop_workers();
-  read_into(entry.name, entry.read);
+  read_into(entry.name, entry.read, walk_scratch_);
   entry.read_by_worker = false;
 }
 
 const cpp_read_t& cpp_read_ahead_t::get(entry_t& entry) {
-  obtain(entry, true, false);
+  if (!workers_.empty()) pool_.top_up();
+  obtain(entry);
   if (entry.read.error != 0 && entry.read_by_worker && may_be_spoilt(entry.read.error))
     reread_alone(entry);
   return entry.read;
 }
 
-void cpp_read_ahead_t::resolve(entry_t& entry) {
+void cpp_read_ahead_t::resolve(entry_t& entry, scratch_t& scratch) {
   string_t candidate;
   std::vector<entry_t*> first_choices;
   first_choices.reserve(entry.read.lines().size());
@@ -173,9 +212,11 @@ void cpp_read_ahead_t::resolve(entry_t& entry) {
     entry_t* first_choice = nullptr;
     bool first = true;
     cpp_for_each_candidate(entry.name, angle, name, include_paths_, candidate,
-                           [this, &first, &first_choice](const string_t& c) {
+                           [this, &first, &first_choice, &scratch](const string_t& c) {
                              entry_t& tried = this->entry(c.view());
-                             obtain(tried, false, true);
+                             // A file another thread is reading: rather than wait for it,
+                             // the worker leaves the line to the walk and goes on.
+                             if (!obtain_unless_under_way(tried, scratch)) return true;
                              bool readable = tried.read.error == 0;
                              if (readable && first) first_choice = &tried;
                              first = false;
@@ -206,17 +247,18 @@ bool cpp_read_ahead_t::pop(task_t& task) {
   return true;
 }
 
-void cpp_read_ahead_t::run(const task_t& task) {
+void cpp_read_ahead_t::run(const task_t& task, scratch_t& scratch) {
   if (!task.resolve_only) {
     // Claimed meanwhile by a thread that needed it at once: that one reads it. The thread that
     // has just read a file goes on with its includes (read_claimed queues them).
-    if (claim(*task.entry)) read_claimed(*task.entry, true);
+    if (claim(*task.entry)) read_claimed(*task.entry, true, scratch);
     return;
   }
-  resolve(*task.entry);
+  resolve(*task.entry, scratch);
 }
 
 void cpp_read_ahead_t::work() {
+  scratch_t scratch;
   for (;;) {
     task_t task{};
     {
@@ -226,7 +268,7 @@ void cpp_read_ahead_t::work() {
       task = tasks_.front();
       tasks_.pop_front();
     }
-    run(task);
+    run(task, scratch);
   }
 }
 

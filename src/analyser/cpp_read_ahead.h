@@ -13,7 +13,8 @@
 // Who writes what.
 // - An entry (one file name) is created by whoever asks for the name first, in state queued,
 //   under its shard's lock; the shard's index then finds it. Entries never move or go away
-//   before the object does.
+//   before the object does. Their storage comes in blocks from one pool, under the pool's own
+//   lock, which is taken inside a shard's lock and never the other way round.
 // - One claim rule: a thread may read an entry only after moving its state from queued to
 //   reading with a compare-exchange (claim). Exactly one thread wins; it alone writes `read`.
 // - The reader publishes by storing state done and then, when the shard has waiters, waking
@@ -24,22 +25,26 @@
 // - A worker that has read an entry resolves it: tries the candidates of each include line in
 //   the walk's order (each candidate entry obtained by the same claim rule) and writes
 //   first_choices; it publishes them with resolved = true (release). Only that worker writes
-//   them, because only the reader queues the resolve task.
+//   them, because only the reader queues the resolve task. A candidate that another thread is
+//   reading ends the worker's try of that line, which it leaves to the walk (null): a worker
+//   that waited for it would spend its processor on nothing, and on a machine with few
+//   processors take it from the very thread it waits for.
 // - `record` is the walk's alone.
 //
-// Why it cannot deadlock. A thread waits only for an entry in state reading, and the claimant
-// of such an entry is reading one file: reading never waits for another entry. So every wait
-// ends when one file read ends. A worker waits without helping (a task run from inside a task
-// could nest without bound); the walk helps with queued tasks while it waits, and sleeps on
-// the shard's condition variable only when the queue is empty. Waiting uses a mutex and a
-// condition variable, which every toolchain we build with implements soundly.
+// Why it cannot deadlock. Only the walk waits, and only for an entry in state reading; the
+// claimant of such an entry is reading one file, and reading never waits for another entry.
+// So every wait ends when one file read ends. The walk helps with queued tasks while it waits,
+// and sleeps on the shard's condition variable only when the queue is empty. Waiting uses a
+// mutex and a condition variable, which every toolchain we build with implements soundly.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +108,13 @@ class cpp_read_ahead_t {
   cpp_read_ahead_t& operator=(const cpp_read_ahead_t&) = delete;
 
   struct entry_t;
+  // Buffers a thread reuses from one file to the next: the file's bytes, and the lines its
+  // scan finds before they are copied to the entry at their size.
+  struct scratch_t {
+    std::string bytes;
+    std::string names;
+    std::vector<cpp_read_t::include_t> includes;
+  };
 
   // The entry of a file name in normal form, created when new. Valid for the object's life.
   entry_t& entry(std::string_view normal);
@@ -121,6 +133,10 @@ class cpp_read_ahead_t {
 
  public:
   struct entry_t {
+    entry_t(std::string_view normal, uint64_t name_hash) : name(normal), hash(name_hash) {}
+    entry_t(const entry_t&) = delete;
+    entry_t& operator=(const entry_t&) = delete;
+
     string_t name;  // the key of the index
     uint64_t hash = 0;
     std::atomic<state_t> state = state_t::queued;
@@ -143,8 +159,46 @@ class cpp_read_ahead_t {
     std::mutex mutex;
     std::condition_variable done;  // an entry of this shard was published
     std::atomic<unsigned> waiters = 0;
-    std::deque<entry_t> entries;  // never moves a record
     name_index_t<entry_t> index;
+  };
+  // Where the entries live, in blocks that never move. Memory a thread allocates comes from
+  // that thread's own part of the heap, which no other thread reuses once it is freed; so the
+  // walk's thread makes the blocks ahead of need (top_up), and the entries, freed at the end
+  // of the walk, leave room that the node graph built next takes again. A worker makes a
+  // block itself only when none is left. An entry is built in its block when it is handed
+  // out, with its name: a block of entries built empty would make a name for each only to
+  // replace it.
+  class entry_pool_t {
+   public:
+    entry_t& take(std::string_view normal, uint64_t hash);
+    // Called by the walk's thread: keeps a spare block or two ready.
+    void top_up();
+
+   private:
+    static constexpr size_t block_entries = 256;
+    class block_t {
+     public:
+      // Provided, not defaulted: making a block then leaves its storage as it is instead of
+      // zero-filling it; each slot is built in when handed out.
+      block_t() {}  // NOLINT(modernize-use-equals-default)
+      block_t(const block_t&) = delete;
+      block_t& operator=(const block_t&) = delete;
+      ~block_t() {
+        for (size_t i = 0; i < built_; ++i) std::launder(slot(i))->~entry_t();
+      }
+      bool full() const { return built_ == block_entries; }
+      // The next slot, counted as built: the caller builds an entry in it at once.
+      void* next() { return slot(built_++); }
+
+     private:
+      entry_t* slot(size_t i) { return reinterpret_cast<entry_t*>(storage_) + i; }
+      alignas(entry_t) unsigned char storage_[sizeof(entry_t) * block_entries];
+      size_t built_ = 0;
+    };
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<block_t>> blocks_;  // the last one is being filled
+    std::vector<std::unique_ptr<block_t>> spare_;
+    std::atomic<size_t> spare_count_ = 0;
   };
   static constexpr unsigned shard_bits = 6;
   static constexpr size_t shard_count = size_t{1} << shard_bits;
@@ -152,12 +206,15 @@ class cpp_read_ahead_t {
   shard_t& shard_of(uint64_t hash) { return shards_[hash >> (64 - shard_bits)]; }
   static bool claim(entry_t& entry);
   // Reads a claimed entry and publishes it; a worker then queues the resolving of its lines.
-  void read_claimed(entry_t& entry, bool worker);
+  void read_claimed(entry_t& entry, bool worker, scratch_t& scratch);
   void publish(entry_t& entry);
-  // The entry read, by this thread if nobody has claimed it; helping with tasks while waiting
-  // only when helping is true.
-  void obtain(entry_t& entry, bool helping, bool worker);
-  void resolve(entry_t& entry);
+  // The walk's: the entry read, by the walk itself if nobody has claimed it, else helping
+  // with queued tasks until it is.
+  void obtain(entry_t& entry);
+  // A worker's obtain that never waits: false, with nothing done, when another thread is
+  // reading the entry.
+  bool obtain_unless_under_way(entry_t& entry, scratch_t& scratch);
+  void resolve(entry_t& entry, scratch_t& scratch);
   // An answer that a lack of descriptors or memory may have spoilt while workers shared the
   // machine: the walk reads it again once the workers are gone.
   static bool may_be_spoilt(int error);
@@ -165,13 +222,14 @@ class cpp_read_ahead_t {
   void stop_workers();
   void push(task_t task);
   bool pop(task_t& task);
-  void run(const task_t& task);
+  void run(const task_t& task, scratch_t& scratch);
   void work();
 
-  void read_into(const string_t& name, cpp_read_t& read) const;
+  void read_into(const string_t& name, cpp_read_t& read, scratch_t& scratch) const;
 
   const string_list_t& include_paths_;
   const cpp_scan_cache_t* cache_;
+  entry_pool_t pool_;
   shard_t shards_[shard_count];
   std::mutex tasks_mutex_;
   std::condition_variable work_ready_;  // tasks_ grew, or stopping_
@@ -179,6 +237,7 @@ class cpp_read_ahead_t {
   std::atomic<bool> stopping_ = false;  // set under tasks_mutex_
   unsigned planned_workers_;
   std::vector<std::thread> workers_;
+  scratch_t walk_scratch_;  // the walk's thread's
 };
 
 }  // namespace zelkc

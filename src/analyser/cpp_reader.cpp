@@ -277,16 +277,18 @@ class scanner_t {
       uint8_t kind = byte_classes[static_cast<unsigned>(c)];
       if ((kind & special) == 0) {
         pass(static_cast<uint32_t>(c), kind);
-        // The plain bytes that follow in the block, in a loop of its own.
+        // The plain bytes that follow in the block, in a loop of its own that only looks for
+        // the next special byte. What the word state would be after them matters only to a
+        // quote (a line end returns, a slash starts afresh): it is worked out from the run's
+        // last bytes when a quote or the end of the block comes next.
         const unsigned char* bytes = in_.ahead();
         uint32_t count = in_.ahead_count();
-        uint32_t i = 0;
-        for (; i < count; ++i) {
-          uint8_t next_kind = byte_classes[bytes[i]];
-          if ((next_kind & special) != 0) break;
-          pass(bytes[i], next_kind);
+        uint32_t n = 0;
+        while (n < count && (byte_classes[bytes[n]] & special) == 0) ++n;
+        in_.skip(n);
+        if (n != 0 && (n == count || bytes[n] == '"' || bytes[n] == '\'')) {
+          after_run(bytes, n, last, in_word, number);
         }
-        in_.skip(i);
         continue;
       }
       bool ended = false;
@@ -318,12 +320,58 @@ class scanner_t {
 
   void skip_line() { skip_line_from(in_.get()); }
 
+  // The word state of skip_line_from after passing the n plain bytes of run one by one, from
+  // the state before them.
+  static void after_run(const unsigned char* run, uint32_t n, uint32_t& last, bool& in_word,
+                        bool& number) {
+    if (n >= 4) {
+      last = uint32_t{run[n - 4]} << 24 | uint32_t{run[n - 3]} << 16 | uint32_t{run[n - 2]} << 8 |
+             run[n - 1];
+    } else {
+      for (uint32_t i = 0; i < n; ++i) last = last << 8 | run[i];
+    }
+    bool was_in_word = in_word;
+    in_word = (byte_classes[run[n - 1]] & word_char) != 0;
+    if (!in_word) return;  // the next byte decides afresh
+    // The word the run ends in began at its first byte after a byte of no word, or before
+    // the run when every byte of it goes on a word.
+    uint32_t start = n - 1;
+    while (start > 0 && (byte_classes[run[start - 1]] & word_char) != 0) --start;
+    if (start > 0 || !was_in_word) number = (byte_classes[run[start]] & digit) != 0;
+  }
+
+  // After the opening '<' or '"': the name up to the closing character, when it stands in the
+  // block as most names are written, without a blank, a line end, a backslash or a comment in
+  // it. The reader is then past the close, exactly where the reading of the name character by
+  // character would have left it. False (nothing read) for any other name, which the caller
+  // reads that way.
+  bool plain_name(int close, std::string_view& name) {
+    const unsigned char* bytes = in_.ahead();
+    uint32_t count = in_.ahead_count();
+    for (uint32_t i = 0; i < count; ++i) {
+      unsigned char b = bytes[i];
+      if (b == close) {
+        if (i == 0) return false;  // an empty name is the slow way's to refuse
+        name = std::string_view(reinterpret_cast<const char*>(bytes), i);
+        in_.skip(i + 1);
+        return true;
+      }
+      if (is_space(b) || b == '\\') return false;
+      // A slash may begin a comment (the byte after it is looked at only inside the block).
+      if (b == '/' && (i + 1 == count || bytes[i + 1] == '*')) return false;
+    }
+    return false;
+  }
+
   // After the '#'. Anything that is not a complete include ends the directive quietly; the
   // end of the file inside it goes on up.
   void read_directive() {
     try {
       static constexpr char keyword[] = "include";
-      for (int i = 0; i < 7; ++i) {
+      // The word written out right after the '#' reads as the characters one by one would.
+      bool written_out = in_.ahead_count() >= 7 && std::memcmp(in_.ahead(), keyword, 7) == 0;
+      if (written_out) in_.skip(7);
+      for (int i = 0; !written_out && i < 7; ++i) {
         // Most directives of a header (guards, defines) are no include: they end here, as a
         // thrown code 1 would, without the cost of a throw.
         // A comment that spans lines inside the word splits it, as it does for a compiler (a
@@ -341,12 +389,18 @@ class scanner_t {
         return;
       }
       int close = form == '<' ? '>' : '"';
+      std::string_view plain;
+      if (plain_name(close, plain)) {
+        sink_.on_include(form == '<', plain);
+        skip_line();
+        return;
+      }
       name_.clear();
       for (int c = next_in_line(true); c != close; c = next_in_line(true)) {
-        name_.append(static_cast<char>(c));
+        name_.push_back(static_cast<char>(c));
       }
       if (name_.empty()) throw excp_t{excp_empty_name};
-      sink_.on_include(form == '<', name_.view());
+      sink_.on_include(form == '<', name_);
       skip_line();
     } catch (const excp_t& e) {
       // A line end already passed leaves nothing to skip, nor does the end of the file.
@@ -357,7 +411,7 @@ class scanner_t {
 
   cpp_reader_t& in_;
   cpp_include_sink_t& sink_;
-  string_t name_;
+  std::string name_;  // a name read the slow way; most are read in place
 };
 
 }  // namespace
@@ -390,13 +444,18 @@ void cpp_report_cannot_open(const char* path, int error) {
 }
 
 int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info) {
+  std::string bytes;
+  return cpp_read_and_scan(path, sink, info, bytes);
+}
+
+int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info,
+                      std::string& buffer) {
   {
-    std::string bytes;
     bool whole = false;
-    int error = platform().read_file(path, whole_read_limit, bytes, whole, info);
+    int error = platform().read_file(path, whole_read_limit, buffer, whole, info);
     if (error != 0) return error;
     if (whole) {
-      cpp_scan_bytes(bytes.data(), to_u32(bytes.size()), sink);
+      cpp_scan_bytes(buffer.data(), to_u32(buffer.size()), sink);
       return 0;
     }
   }

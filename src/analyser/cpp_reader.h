@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/string.h"
@@ -91,6 +92,9 @@ constexpr uint64_t whole_read_limit = 1u << 20;
 // The same scan without the message: 0, or the errno of the failure to open or read. On 0,
 // info is what a stat of the name answered when it was opened. Callable from several threads.
 [[nodiscard]] int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info);
+// The same with the caller's buffer for the file's bytes, reused from one file to the next.
+[[nodiscard]] int cpp_read_and_scan(const char* path, cpp_include_sink_t& sink, file_info_t& info,
+                                    std::string& buffer);
 
 // The same scan over a file's bytes already read.
 void cpp_scan_bytes(const char* bytes, uint32_t count, cpp_include_sink_t& sink);

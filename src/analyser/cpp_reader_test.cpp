@@ -258,6 +258,35 @@ TEST_F(CppReaderTest, BlockBoundariesChangeNothingInRandomTexts) {
   EXPECT_GT(texts_with_includes, 150);
 }
 
+// A name that stands whole in the block is taken in place, any other character by character:
+// wherever a block ends, in the word include or in the name, next to a slash that may open a
+// comment, the two ways find the same names.
+TEST_F(CppReaderTest, NamesReadInPlaceOrByCharacterAgreeAtEveryBlockEnd) {
+  const rule_case_t cases[] = {
+      {"#include <sub/dir/a.h>\n#include \"b.h\"\n", {"<sub/dir/a.h>", "\"b.h\""}},
+      {"#include <a/*x*/b.h>\n#include <c/>\n#include <d//e.h>\n", {"<ab.h>", "<c/>", "<d//e.h>"}},
+      {"#include <a b.h>\n#include \"c\\\nd.h\"\n#include <e\\f.h>\n",
+       {"<ab.h>", "\"cd.h\"", "<e\\f.h>"}},
+      {"#include <>\n#include <a.h\n#include \"\"\n#include <b/", {}},
+      {"#include<a.h>\n#includex <b.h>\n#includ <c.h>\n#  include <d.h>\n", {"<a.h>", "<d.h>"}},
+  };
+  for (const rule_case_t& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    recording_sink_t whole;
+    cpp_scan_bytes(text.data(), static_cast<uint32_t>(text.size()), whole);
+    EXPECT_EQ(whole.found, c.found);
+    for (uint32_t block = 1; block <= text.size(); ++block) {
+      FILE* stream = stream_of(text);
+      ASSERT_NE(stream, nullptr);
+      recording_sink_t blocks;
+      cpp_scan_stream(stream, blocks, block);
+      std::fclose(stream);
+      ASSERT_EQ(blocks.found, c.found) << "block size " << block;
+    }
+  }
+}
+
 TEST_F(CppReaderTest, PushBackWorksAcrossBufferRefills) {
   // Small files are read whole, larger ones block by block: both sizes for every case.
   for (size_t fill : {size_t{cpp_reader_t::buffer_size} - 1, size_t{whole_read_limit} - 1}) {

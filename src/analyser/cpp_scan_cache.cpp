@@ -2,6 +2,7 @@
 // cpp_scan_cache.h).
 #include "analyser/cpp_scan_cache.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,7 @@ namespace {
 // zelkc takes a newer file for foreign), the payload's length and its checksum. Every number is
 // written little-endian, byte by byte, whatever the machine.
 constexpr char file_tag[8] = {'z', 'e', 'l', 'k', 's', 'c', 'a', 'n'};
-constexpr uint32_t file_version = 1;
+constexpr uint32_t file_version = 2;
 constexpr size_t header_size = sizeof file_tag + 4 + 8 + 8;
 
 // The largest cache file taken in; larger is foreign.
@@ -29,14 +30,41 @@ constexpr size_t max_file_size = size_t{1} << 30;
 // Files younger than this when the run starts are not cached (see the top of the header).
 constexpr int64_t trusted_age_seconds = 2;
 
-// FNV-1a over the payload: part of the format, so the same bytes give the same checksum on
-// every machine and in every process.
-uint64_t checksum(std::string_view bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3ull;
+// Eight bytes as the little-endian number they spell.
+uint64_t load_u64_le(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native != std::endian::little) {
+    uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = swapped << 8 | ((v >> (8 * i)) & 0xff);
+    v = swapped;
   }
+  return v;
+}
+
+// The checksum over the payload: part of the format, so the same bytes give the same checksum
+// on every machine and in every process. Each run checks the whole file before it trusts it,
+// so the sum goes eight bytes at a step in four independent lanes (a byte at a time would cost
+// the run more than reading the file); every step is a bijection of its lane's state, so a
+// change in any one word always changes the lane it falls in.
+uint64_t checksum(std::string_view bytes) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
+  auto step = [](uint64_t lane, uint64_t word) {
+    lane = (lane ^ word) * k;
+    return lane ^ (lane >> 29);
+  };
+  uint64_t lanes[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                       0x082EFA98EC4E6C89ull};
+  const char* p = bytes.data();
+  size_t n = bytes.size();
+  for (; n >= 32; n -= 32, p += 32) {
+    for (int i = 0; i < 4; ++i) lanes[i] = step(lanes[i], load_u64_le(p + 8 * i));
+  }
+  for (int i = 0; n >= 8; n -= 8, p += 8, ++i) lanes[i] = step(lanes[i], load_u64_le(p));
+  uint64_t last = 0;
+  for (size_t i = 0; i < n; ++i) last |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  uint64_t h = step(bytes.size(), last);
+  for (uint64_t lane : lanes) h = step(h, lane);
   return h;
 }
 
@@ -92,10 +120,15 @@ class reader_t {
       fail();
       return 0;
     }
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i)
-      v |= uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    const char* p = bytes_.data() + at_;
     at_ += n;
+    // Most numbers have eight bytes of payload behind their start: one load, cut to size.
+    if (bytes_.size() - (at_ - n) >= 8) {
+      uint64_t v = load_u64_le(p);
+      return n == 8 ? v : v & ((uint64_t{1} << (8 * n)) - 1);
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
     return v;
   }
   std::string_view fail() {
@@ -107,12 +140,6 @@ class reader_t {
   size_t at_ = 0;
   bool ok_ = true;
 };
-
-uint64_t read_u64_le(const char* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  return v;
-}
 
 // The whole file, or false when there is none to read (a directory opens, but fails to read).
 // Only stdio: the cache file is no file of the build, and platform() may be a test's fake.
@@ -154,7 +181,10 @@ bool cpp_scan_cache_t::young(const file_info_t& info) const {
 
 void cpp_scan_cache_t::load(const std::string& cwd, file_time_t now) {
   now_ = now;
-  if (loaded_ && cwd == cwd_) return;
+  if (loaded_ && cwd == cwd_) {
+    if (!indexed_) indexed_ = take_payload(std::move(payload_));
+    return;
+  }
   if (loaded_) {
     // A run in another directory: what the cache holds names other files.
     cwd_ = cwd;
@@ -174,8 +204,8 @@ void cpp_scan_cache_t::load(const std::string& cwd, file_time_t now) {
   }
   reader_t header(std::string_view(bytes).substr(sizeof file_tag, 4));
   if (header.u32() != file_version) return;
-  uint64_t length = read_u64_le(bytes.data() + sizeof file_tag + 4);
-  uint64_t sum = read_u64_le(bytes.data() + sizeof file_tag + 12);
+  uint64_t length = load_u64_le(bytes.data() + sizeof file_tag + 4);
+  uint64_t sum = load_u64_le(bytes.data() + sizeof file_tag + 12);
   if (length != bytes.size() - header_size) return;
   if (checksum(std::string_view(bytes).substr(header_size)) != sum) return;
   bytes.erase(0, header_size);
@@ -227,11 +257,15 @@ bool cpp_scan_cache_t::take_payload(std::string payload) {
       lines_.push_back(line);
     }
     ok = ok && previous_end == names.size();
-    // A name twice would make the second entry unreachable: not a file this zelkc wrote.
-    ok = ok && lookup(name) == nullptr;
     if (!ok) break;
+    // A name twice would make the second entry unreachable: not a file this zelkc wrote. The
+    // probe for the free slot passes every entry a lookup of the name would compare.
     size_t slot = name_hash(name) & (slots_.size() - 1);
-    while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+    for (; ok && slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+      const entry_t& other = entries_[slots_[slot] - 1];
+      ok = text_at(other.name_at, other.name_length) != name;
+    }
+    if (!ok) break;
     entries_.push_back(e);
     slots_[slot] = to_u32(entries_.size());
   }
@@ -281,19 +315,44 @@ bool cpp_scan_cache_t::find(std::string_view name, const file_info_t& info,
   return true;
 }
 
+bool cpp_scan_cache_t::kept(const cpp_read_t& read) const {
+  return read.error == 0 && read.info.is_regular && !young(read.info);
+}
+
 void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
   if (!usable_) return;
-  std::string payload;
-  put_text(payload, cwd_);
-  size_t count_at = payload.size();
-  put_u32(payload, 0);
+  // A no-op run finds every file in the cache: then the cache stays as it is, and nothing
+  // need be put together to find that out.
   uint32_t count = 0;
   bool same = true;  // every file kept comes from the cache as it stands
   for (const scanned_t& f : files) {
-    const cpp_read_t& r = *f.read;
-    if (r.error != 0 || !r.info.is_regular || young(r.info)) continue;
-    same = same && r.from_cache;
+    if (!kept(*f.read)) continue;
+    same = same && f.read->from_cache;
     ++count;
+  }
+  if (!(same && count == entries_.size() && !payload_.empty())) rebuild(files, count);
+  // Nothing looks into the cache until the next walk, and the node graph the script builds
+  // meanwhile can use the room: only what write() needs stays, and the next load() builds
+  // the rest again (from the file, when it is as the cache left it). The reads given lose
+  // the lines they pointed to.
+  std::vector<entry_t>().swap(entries_);
+  std::vector<cpp_read_t::include_t>().swap(lines_);
+  std::vector<uint32_t>().swap(slots_);
+  if (dirty_) {
+    indexed_ = false;
+  } else {
+    std::string().swap(payload_);
+    loaded_ = false;
+  }
+}
+
+void cpp_scan_cache_t::rebuild(const std::vector<scanned_t>& files, uint32_t count) {
+  std::string payload;
+  put_text(payload, cwd_);
+  put_u32(payload, count);
+  for (const scanned_t& f : files) {
+    const cpp_read_t& r = *f.read;
+    if (!kept(r)) continue;
     put_text(payload, f.name);
     put_u64(payload, r.info.size);
     put_u64(payload, r.info.device);
@@ -307,14 +366,10 @@ void cpp_scan_cache_t::update(const std::vector<scanned_t>& files) {
       put_u8(payload, line.angle ? 1 : 0);
     }
   }
-  // The cache as it stands, unless there is none yet; and none the next load would refuse.
-  if (same && count == entries_.size() && !payload_.empty()) return;
-  if (payload.size() + header_size > max_file_size) return;
-  for (int i = 0; i < 4; ++i)
-    payload[count_at + static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xff);
-  // What was just put together checks out by construction; a file that would not be taken
-  // back is never written. The reads given lose the cache's lines they pointed to.
-  if (take_payload(std::move(payload))) dirty_ = true;
+  // None the next load would refuse. What was just put together checks out by construction;
+  // a file that would not be taken back is never written.
+  if (payload.size() + header_size <= max_file_size && take_payload(std::move(payload)))
+    dirty_ = true;
 }
 
 int cpp_scan_cache_t::write() {

@@ -55,7 +55,8 @@ class cpp_scan_cache_t {
 
   // Replaces the cache with these files (name, and what reading it answered; those read with
   // an error, from a file that is not regular, or too young are left out), in memory: a later
-  // run of the same process uses them. write() puts them into the file.
+  // run of the same process uses them. write() puts them into the file. The reads found in the
+  // cache before lose what they pointed to, and find() answers nothing until the next load().
   struct scanned_t {
     std::string_view name;
     const cpp_read_t* read;
@@ -94,6 +95,10 @@ class cpp_scan_cache_t {
     return std::string_view(payload_).substr(at, length);
   }
   bool young(const file_info_t& info) const;
+  // Whether a file read so belongs in the cache.
+  bool kept(const cpp_read_t& read) const;
+  // Puts the count files update() keeps into a payload of their own and takes it in.
+  void rebuild(const std::vector<scanned_t>& files, uint32_t count);
   // Takes the payload's entries in (false, and the cache empty, when it does not check out).
   bool take_payload(std::string payload);
   const entry_t* lookup(std::string_view name) const;
@@ -103,6 +108,7 @@ class cpp_scan_cache_t {
   bool loaded_ = false;
   bool usable_ = false;  // a working directory is known: the cache may be used and saved
   bool dirty_ = false;   // update() changed what the file holds
+  bool indexed_ = true;  // entries_, lines_ and slots_ describe payload_
   std::string cwd_;
   file_time_t now_;
   std::string payload_;  // what the entries' texts point into

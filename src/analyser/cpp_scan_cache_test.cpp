@@ -250,12 +250,35 @@ TEST_F(ScanCache, UnchangedCacheIsNotWrittenAgain) {
   cache.update({{"src/a.c", &a}, {"src/b.c", &b}});
   EXPECT_EQ(cache.write(), 0);
   EXPECT_EQ(inode_of_file(), before);
-  // One file fewer is a change.
+  // One file fewer is a change. (The next walk finds the cache afresh.)
+  cache.load("/work", run_start);
+  ASSERT_TRUE(cache.find("src/a.c", read_of(11).info, a));
   cache.update({{"src/a.c", &a}});
   EXPECT_EQ(cache.write(), 0);
   EXPECT_NE(inode_of_file(), before);
   EXPECT_FALSE(finds("src/b.c", read_of(12).info));
   EXPECT_TRUE(finds("src/a.c", read_of(11).info));
+}
+
+// A script may run the analyser twice: the second walk finds what the first one left,
+// whether the first changed the cache (not written yet) or not.
+TEST_F(ScanCache, SecondWalkOfTheSameRunFindsTheCache) {
+  cpp_scan_cache_t cache(path_);
+  cache.load("/work", run_start);
+  cpp_read_t fresh = read_of(11);
+  cache.update({{"src/a.c", &fresh}});
+  cpp_read_t found;
+  cache.load("/work", run_start);
+  ASSERT_TRUE(cache.find("src/a.c", read_of(11).info, found));
+  EXPECT_EQ(lines_of(found), "\"a.h;<sys/b.h;");
+  ASSERT_EQ(cache.write(), 0);
+  // Nothing new: the walk after that still finds it.
+  cache.update({{"src/a.c", &found}});
+  cache.load("/work", run_start);
+  cpp_read_t again;
+  ASSERT_TRUE(cache.find("src/a.c", read_of(11).info, again));
+  EXPECT_EQ(lines_of(again), "\"a.h;<sys/b.h;");
+  EXPECT_EQ(cache.write(), 0);
 }
 
 // Two runs that loaded the same cache and write theirs one after the other: the file is the

@@ -31,13 +31,14 @@ builtin_done_t cpp_add_include_path_list(run_context_t& run, const builtin_args_
 
 builtin_done_t cpp_add_file(run_context_t& run, const builtin_args_t& args,
                             builtin_result_t& result) {
-  run.analyser.add_file(arg_string(args, 0).c_str());
+  run.analyser.add_file(arg_string_view_t(args, 0).text().c_str());
   return result.set_empty();
 }
 
 builtin_done_t cpp_add_file_list(run_context_t& run, const builtin_args_t& args,
                                  builtin_result_t& result) {
-  for (const string_t& file : arg_list(args, 0)) run.analyser.add_file(file.c_str());
+  arg_list_view_t files(args, 0);
+  for (const string_t& file : files.list()) run.analyser.add_file(file.c_str());
   return result.set_empty();
 }
 
@@ -48,7 +49,8 @@ builtin_done_t cpp_run_analyzer(run_context_t& run, const builtin_args_t&,
 
 builtin_done_t cpp_query_dependences_for(run_context_t& run, const builtin_args_t& args,
                                          builtin_result_t& result) {
-  const std::vector<const cpp_file_t*>& listed = run.analyser.closure(arg_string(args, 0).c_str());
+  const std::vector<const cpp_file_t*>& listed =
+      run.analyser.closure(arg_string_view_t(args, 0).text().c_str());
   // Copies up to the first NUL, as the text form of append_copy does; the pooled form reuses
   // the strings of the previous query's list.
   string_list_t& list = result.list();

@@ -54,9 +54,10 @@ class script_commands_t final : public make_commands_t {
 // dependences for every node, and the node keeps its own records anyway.
 builtin_done_t make_define_node(run_context_t& run, const builtin_args_t& args,
                                 builtin_result_t& result) {
+  arg_string_view_t name(args, 0);
   arg_list_view_t dependences(args, 1);
   arg_list_view_t build_cmds(args, 2);
-  run.make.define(arg_string(args, 0), dependences.list(), build_cmds.list());
+  run.make.define(name.text(), dependences.list(), build_cmds.list());
   return result.set_empty();
 }
 

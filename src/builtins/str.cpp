@@ -68,7 +68,7 @@ builtin_done_t str_array_erase_last(run_context_t&, const builtin_args_t& args,
 // The built-ins that turn one string into another, each by a path function.
 template <string_t (*transform)(const string_t&)>
 builtin_done_t one_string(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
-  return result.set(transform(arg_string(args, 0)));
+  return result.set(transform(arg_string_view_t(args, 0).text()));
 }
 
 builtin_done_t str_correct_path_separators_list(run_context_t&, const builtin_args_t& args,

@@ -11,15 +11,6 @@
 
 namespace zelkc {
 
-// Asks for the cache line holding p ahead of its use; only a hint.
-inline void prefetch_memory(const void* p) {
-#if defined(__GNUC__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-
 // Hash of a name, eight bytes at a step (names are paths of a few dozen bytes). The last
 // 1 to 7 bytes are read with fixed-size loads (overlapping what came before when the name is
 // long enough): a copy of a variable length would be a call, and reading its result back
@@ -80,20 +71,6 @@ class name_index_t {
     }
   }
 
-  // Hints for a caller about to look up many names at once: each asks the memory system for
-  // what the find of that hash will read next (the slot, then the record, then its name), so
-  // that several lookups wait on memory at the same time instead of one after another. They
-  // change nothing and look only at the hash's first slot.
-  void prefetch_slot(uint64_t hash) const {
-    if (capacity_ != 0) prefetch_memory(&slots_[hash & mask_]);
-  }
-  void prefetch_record(uint64_t hash) const {
-    if (const Record* r = first_match(hash)) prefetch_memory(r);
-  }
-  void prefetch_name(uint64_t hash) const {
-    if (const Record* r = first_match(hash)) prefetch_memory(r->name.text());
-  }
-
   void insert(Record* record) { insert(record, name_hash(record->name.view())); }
 
   void insert(Record* record, uint64_t hash) {
@@ -122,12 +99,6 @@ class name_index_t {
     uint64_t hash = 0;
     Record* record = nullptr;
   };
-
-  const Record* first_match(uint64_t hash) const {
-    if (capacity_ == 0) return nullptr;
-    const slot_t& slot = slots_[hash & mask_];
-    return slot.hash == hash ? slot.record : nullptr;
-  }
 
   void place(Record* record, uint64_t hash) {
     size_t i = hash & mask_;

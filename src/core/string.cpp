@@ -85,7 +85,7 @@ void string_t::assign(const char* text) {
   capacity_ = cap;
 }
 
-void string_t::assign_part(const char* source, uint32_t offset, uint32_t count) {
+void string_t::assign_part_other(const char* source, uint32_t offset, uint32_t count) {
   if (count == 0) {
     length_ = 0;
     text_[0] = '\0';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zelkc {
@@ -35,8 +36,17 @@ class string_t {
 
   void assign(const char* text);
   void assign(const string_t& other) { assign(other.text_); }
-  // Copies count bytes from source + offset; the caller keeps them within the source.
-  void assign_part(const char* source, uint32_t offset, uint32_t count);
+  // Copies count bytes from source + offset; the caller keeps them within the source. A short
+  // text into a buffer with room for it, as most names are copied, goes in place.
+  void assign_part(const char* source, uint32_t offset, uint32_t count) {
+    if (count - 1 < short_text && count < capacity_) {
+      copy_short(text_, source + offset, count);
+      length_ = count;
+      text_[count] = '\0';
+      return;
+    }
+    assign_part_other(source, offset, count);
+  }
   void assign_part(const string_t& source, uint32_t offset, uint32_t count) {
     assign_part(source.text_, offset, count);
   }
@@ -64,6 +74,42 @@ class string_t {
   bool operator<(const string_t& other) const { return compare(other) < 0; }
 
  private:
+  static constexpr uint32_t short_text = 32;
+  // Copies n bytes, 1 to short_text, in a few word-sized moves (overlapping each other when n
+  // is no multiple of one): every load comes before every store, so from and to may overlap
+  // as for memmove.
+  static void copy_short(char* to, const char* from, uint32_t n) {
+    if (n >= 16) {
+      uint64_t a, b, c, d;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + 8, 8);
+      std::memcpy(&c, from + n - 16, 8);
+      std::memcpy(&d, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + 8, &b, 8);
+      std::memcpy(to + n - 16, &c, 8);
+      std::memcpy(to + n - 8, &d, 8);
+    } else if (n >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else {
+      char a = from[0], b = from[n / 2], c = from[n - 1];
+      to[0] = a;
+      to[n / 2] = b;
+      to[n - 1] = c;
+    }
+  }
+  // assign_part for an empty text, a long one, or one that needs a new buffer.
+  void assign_part_other(const char* source, uint32_t offset, uint32_t count);
   void grow_to(uint32_t new_capacity);
 
   char* text_;

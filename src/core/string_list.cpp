@@ -21,17 +21,14 @@ void string_list_t::append_copy(const char* s) {
   items_.append(copy);
 }
 
-void string_list_t::append_copy(const char* text, uint32_t length, string_pool_t& pool) {
+void string_list_t::append_new_copy(const char* text, uint32_t length, string_pool_t& pool) {
   if (pool.items_.count() == 0) {
     items_.append(new string_t(text, length));
     return;
   }
   string_t* s = pool.items_.take_at(pool.items_.count() - 1);
   items_.append(s);
-  if (s->capacity() == string_t::capacity_for(uint64_t{length} + 1))
-    s->assign_bytes(text, length);
-  else
-    *s = string_t(text, length);
+  *s = string_t(text, length);
 }
 
 void string_list_t::move_items_to(string_pool_t& pool) {

@@ -57,7 +57,20 @@ class string_list_t {
   void append_copy(const char* s);
   // As append_copy(text) for a text of length bytes with no NUL among them, reusing the
   // pool's next string; its buffer is kept only when the capacity rule gives the same size.
-  void append_copy(const char* text, uint32_t length, string_pool_t& pool);
+  void append_copy(const char* text, uint32_t length, string_pool_t& pool) {
+    // The common case in place: a query's list refilled with names of much the same lengths.
+    uint32_t left = pool.items_.count();
+    if (left != 0) {
+      string_t* s = pool.items_.at(left - 1);
+      if (s->capacity() == string_t::capacity_for(uint64_t{length} + 1)) {
+        pool.items_.drop_slots_from(left - 1);
+        items_.append(s);
+        s->assign_bytes(text, length);
+        return;
+      }
+    }
+    append_new_copy(text, length, pool);
+  }
   // Empties the list, moving its strings in order into the pool, ahead of those it still holds.
   void move_items_to(string_pool_t& pool);
   // Fills the list from position next on with from's items, as copying them would (each up to
@@ -100,6 +113,9 @@ class string_list_t {
   iterator_t end() const { return iterator_t(items_.end()); }
 
  private:
+  // append_copy from the pool when its next string's buffer has another size.
+  void append_new_copy(const char* text, uint32_t length, string_pool_t& pool);
+
   ptr_vec_t<string_t> items_;
 };
 

@@ -124,6 +124,24 @@ TEST(String, AssignPartCopiesTheRangeAndKeepsTheBufferWhenItFits) {
   EXPECT_EQ(s.capacity(), 128u);
 }
 
+// Short ranges are moved in a few overlapping words: every length around the word sizes, from
+// anywhere in the string's own text (ahead of where it goes, so the ranges overlap) and from
+// another text, comes out whole.
+TEST(String, AssignPartOfEveryShortLengthCopiesExactlyTheRange) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+  for (uint32_t count = 1; count <= 40; ++count) {
+    for (uint32_t offset = 0; offset + count <= text.size(); ++offset) {
+      string_t own(text.c_str());
+      own.assign_part(own, offset, count);
+      ASSERT_EQ(own.view(), text.substr(offset, count)) << offset << " " << count;
+      ASSERT_EQ(own.capacity(), 64u);
+      string_t other("x");
+      other.assign_part(text.c_str(), offset, count);
+      ASSERT_EQ(other.view(), text.substr(offset, count)) << offset << " " << count;
+    }
+  }
+}
+
 TEST(String, StoringNulCutsTheString) {
   string_t s("abcdef");
   s.set_at(1, 'X');

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "core/growable_array.h"
 #include "core/string.h"
@@ -45,6 +47,11 @@ class builtin_result_t {
   // String results.
   builtin_done_t set(const string_t& value) {
     *text_ = value;
+    return {};
+  }
+  // A value made for the result: its buffer becomes the result's.
+  builtin_done_t set(string_t&& value) {
+    *text_ = std::move(value);
     return {};
   }
   builtin_done_t set(const char* value) {
@@ -102,6 +109,29 @@ inline string_list_t arg_list(const builtin_args_t& args, uint32_t index) {
   args.at(index)->get_list(l);
   return l;
 }
+
+// A string argument read in place when its node holds the string (and no NUL stands in it,
+// where a copy would end), else through one copy; the same text arg_string would return.
+// Lives within the handler's call.
+class arg_string_view_t {
+ public:
+  arg_string_view_t(const builtin_args_t& args, uint32_t index) {
+    expr_node_t& node = *args.at(index);
+    text_ = node.held_string();
+    if (text_ == nullptr || std::memchr(text_->text(), '\0', text_->length()) != nullptr) {
+      node.get_string(copy_.emplace());
+      text_ = &*copy_;
+    }
+  }
+  arg_string_view_t(const arg_string_view_t&) = delete;
+  arg_string_view_t& operator=(const arg_string_view_t&) = delete;
+
+  const string_t& text() const { return *text_; }
+
+ private:
+  const string_t* text_;
+  std::optional<string_t> copy_;  // made only when needed, as a string always allocates
+};
 
 // A list argument read in place when its node holds the list, else through one copy; the
 // same items arg_list would return. Lives within the handler's call.

@@ -54,6 +54,23 @@ builtin_done_t join_handler(run_context_t&, const builtin_args_t& args, builtin_
   return result.set(out);
 }
 
+// both(s): s read in place and its length, then "|", then the same from a copy; both halves
+// must agree.
+builtin_done_t both_handler(run_context_t&, const builtin_args_t& args, builtin_result_t& result) {
+  arg_string_view_t view(args, 0);
+  const string_t& in_place = view.text();
+  std::string out = in_place.c_str() + ("#" + std::to_string(in_place.length()));
+  string_t copy = arg_string(args, 0);
+  out += "|" + std::string(copy.c_str()) + "#" + std::to_string(copy.length());
+  return result.set(out.c_str());
+}
+
+// nul(): "a", a NUL and "b": three bytes, of which a copy keeps the first.
+builtin_done_t nul_handler(run_context_t&, const builtin_args_t&, builtin_result_t& result) {
+  result.text().assign_bytes("a\0b", 3);
+  return result.done();
+}
+
 // repeat(s): as many items as s has bytes: "i0", "i1", ...
 builtin_done_t repeat_handler(run_context_t&, const builtin_args_t& args,
                               builtin_result_t& result) {
@@ -77,6 +94,8 @@ constexpr builtin_func_t test_funcs[] = {
     {"items", items_handler, type_string_list, no_params, "items"},
     {"join", join_handler, type_string, one_list, "joins"},
     {"repeat", repeat_handler, type_string_list, one_string, "repeats"},
+    {"both", both_handler, type_string, one_string, "reads twice"},
+    {"nul", nul_handler, type_string, no_params, "holds a NUL"},
 };
 const std::span<const builtin_func_t> test_families[] = {test_funcs};
 
@@ -85,7 +104,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { call_log.clear(); }
 
   run_context_t run_;
-  builtin_registry_t registry_{test_families, &run_, 4};
+  builtin_registry_t registry_{test_families, &run_, 6};
   scope_t outer_{nullptr};
 
   static expr_ptr_t str(const char* s) { return std::make_unique<string_node_t>(string_t(s)); }
@@ -282,6 +301,28 @@ TEST_F(EngineTest, ListArgumentsReadInPlaceMatchTheirCopies) {
   };
   for (case_t& c : cases) {
     EXPECT_EQ(text(*call("join", std::move(c.arg))), c.expected);
+  }
+}
+
+// A string argument read in place is the text a copy gives, whatever node holds it, also when
+// a NUL stands in the held string (a copy ends there).
+TEST_F(EngineTest, StringArgumentsReadInPlaceMatchTheirCopies) {
+  declare_string(outer_, "s");
+  text(*bin<assign_node_t>(ref(outer_, "s"), str("v")));
+  struct case_t {
+    expr_ptr_t arg;
+    const char* expected;
+  };
+  case_t cases[] = {
+      {ref(outer_, "s"), "v#1|v#1"},
+      {str("lit"), "lit#3|lit#3"},
+      {bin<string_add_node_t>(ref(outer_, "s"), str("w")), "vw#2|vw#2"},
+      {call("log", str("c")), "c#1|c#1"},
+      {bin<assign_node_t>(ref(outer_, "s"), str("n")), "n#1|n#1"},
+      {call("nul"), "a#1|a#1"},
+  };
+  for (case_t& c : cases) {
+    EXPECT_EQ(text(*call("both", std::move(c.arg))), c.expected);
   }
 }
 

@@ -32,6 +32,9 @@ class expr_node_t {
   // copy; null when it holds none of its own. Valid until the node or the variable behind it
   // changes, which no built-in handler can do while it runs.
   virtual const string_list_t* held_list() { return nullptr; }
+  // The same for a scalar value: the string the node holds as it, when it holds one of its own
+  // (get_string copies it up to its first NUL). Valid as long as held_list's.
+  virtual const string_t* held_string() { return nullptr; }
   // The list holding the current array value when nothing but the node's one reader ever
   // looks at it (the result of a call or of an operator): that reader, once it has evaluated
   // the node, may take its strings (string_list_t::take_items_from) instead of copying them;

@@ -50,6 +50,7 @@ class scalar_ref_node_t : public expr_node_t {
   bool is_scalar() const override { return true; }
   bool is_empty() const override { return variable_.is_empty(); }
   void get_string(string_t& out) override { variable_.get_string(out); }
+  const string_t* held_string() override { return &variable_.value(); }
   variable_t* get_variable() override { return &variable_; }
 
  private:
@@ -107,6 +108,7 @@ class call_result_t {
   virtual void get_string(string_t& out) { (void)out; }
   virtual void get_list(string_list_t& out) { (void)out; }
   virtual const string_list_t* held_list() { return nullptr; }
+  virtual const string_t* held_string() { return nullptr; }
   virtual string_list_t* temporary_list() { return nullptr; }
 };
 
@@ -118,6 +120,7 @@ class string_result_t : public call_result_t {
   bool is_scalar() const override { return true; }
   bool is_empty() const override { return result_.empty(); }
   void get_string(string_t& out) override { out.assign(result_); }
+  const string_t* held_string() override { return &result_; }
 
  private:
   const builtin_func_t& func_;
@@ -175,6 +178,9 @@ class call_node_t : public expr_node_t {
   const string_list_t* held_list() override {
     return result_ != nullptr ? result_->held_list() : nullptr;
   }
+  const string_t* held_string() override {
+    return result_ != nullptr ? result_->held_string() : nullptr;
+  }
   string_list_t* temporary_list() override {
     return result_ != nullptr ? result_->temporary_list() : nullptr;
   }
@@ -206,6 +212,7 @@ class string_add_node_t : public binary_node_t {
   bool is_empty() const override { return result_.empty(); }
   void evaluate() override;
   void get_string(string_t& out) override { out.assign(result_); }
+  const string_t* held_string() override { return &result_; }
 
  private:
   string_t result_;
@@ -303,6 +310,7 @@ class store_node_t : public expr_node_t {
   void get_string(string_t& out) override { target_->get_string(out); }
   void get_list(string_list_t& out) override { target_->get_list(out); }
   const string_list_t* held_list() override { return target_->held_list(); }
+  const string_t* held_string() override { return target_->held_string(); }
 
  protected:
   expr_ptr_t target_;

@@ -103,8 +103,11 @@ make_node_t& make_graph_t::find_or_insert(const string_t& name) {
 
 make_node_t& make_graph_t::find_or_insert(const string_t& name, uint64_t hash) {
   if (make_node_t* found = index_.find(name.view(), hash)) return *found;
-  auto node = std::make_unique<make_node_t>();
-  node->name = name;
+  return insert(name, hash);
+}
+
+make_node_t& make_graph_t::insert(const string_t& name, uint64_t hash) {
+  auto node = std::make_unique<make_node_t>(name);
   make_node_t& record = *node;
   nodes_.push_back(std::move(node));
   index_.insert(&record, hash);
@@ -118,26 +121,13 @@ void make_graph_t::define(const string_t& name, const string_list_t& dependences
   uint32_t count = dependences.count();
   // Exactly: a definition fills the whole list, and a large graph has tens of thousands.
   node.dependences.reserve_exact(count);
-  // A generated graph names the same few thousand headers for every object, and each lookup
-  // waits on memory three times (the index slot, the record, its name). The lookups of one
-  // list are independent, so they go as a pipeline: the slot of the name `lag` places ahead is
-  // asked for, the record of the one two thirds of the way, the name of the one a third of the
-  // way, while the name at hand is looked up with all of that already in cache. The hints
-  // change nothing: the lookups and insertions happen in list order as ever.
-  constexpr uint32_t step = 8;
-  constexpr uint32_t lag = 3 * step;
-  hashes_.resize(count);
-  for (uint32_t i = 0; i < count + lag; ++i) {
-    if (i < count) {
-      hashes_[i] = name_hash(dependences[i].view());
-      index_.prefetch_slot(hashes_[i]);
-    }
-    if (i >= step && i - step < count) index_.prefetch_record(hashes_[i - step]);
-    if (i >= 2 * step && i - 2 * step < count) index_.prefetch_name(hashes_[i - 2 * step]);
-    if (i >= lag) {
-      uint32_t at = i - lag;
-      node.dependences.append(&find_or_insert(dependences[at], hashes_[at]));
-    }
+  // One lookup after another. (Asking the memory system ahead for the slots, records and names
+  // of the lookups to come cost more instructions than the waits it saved.)
+  for (uint32_t at = 0; at < count; ++at) {
+    const string_t& dep_name = dependences[at];
+    uint64_t hash = name_hash(dep_name.view());
+    make_node_t* dep = index_.find(dep_name.view(), hash);
+    node.dependences.append(dep != nullptr ? dep : &insert(dep_name, hash));
   }
   // As assign, with the text form of append_copy, which makes one string per item.
   node.build_cmds.clear();

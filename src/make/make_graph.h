@@ -23,6 +23,9 @@
 namespace zelkc {
 
 struct make_node_t {
+  make_node_t() = default;
+  explicit make_node_t(const string_t& node_name) : name(node_name) {}
+
   string_t name;                           // compared byte for byte
   ptr_vec_t<make_node_t> dependences{16};  // records of the same graph; not owned
   string_list_t build_cmds;                // owned copies
@@ -88,6 +91,8 @@ class make_graph_t {
  private:
   class file_cache_t;
   make_node_t& find_or_insert(const string_t& name, uint64_t hash);
+  // The new node of a name the index has not got: out of the way of the lookups that find.
+  [[gnu::noinline]] make_node_t& insert(const string_t& name, uint64_t hash);
   make_outcome_t build_sequential(make_node_t& node, make_commands_t& commands,
                                   const build_settings_t& settings);
   make_outcome_t build_scheduled(make_node_t& node, make_commands_t& commands,
@@ -100,7 +105,6 @@ class make_graph_t {
   name_index_t<make_node_t> index_;
   uint32_t last_examination_ = 0;  // numbers the examinations of file_cache_t
   uint32_t last_plan_ = 0;         // numbers the plans of build_scheduled
-  std::vector<uint64_t> hashes_;   // define's, kept for its buffer
 };
 
 }  // namespace zelkc
