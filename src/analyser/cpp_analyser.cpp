@@ -66,6 +66,8 @@ class include_analyser_t::resolver_t {
   // there; the others are resolved here, candidate by candidate.
   void resolve_lines(cpp_file_t& file, const cpp_read_ahead_t::entry_t& entry) {
     current_ = &file;
+    // Each line adds one include at most: room for them all at once, and no more.
+    file.dependences.reserve_exact(file.dependences.count() + to_u32(entry.read.lines().size()));
     bool settled = entry.resolved.load(std::memory_order_acquire);
     size_t line = 0;
     entry.read.for_each_include([&](bool angle, std::string_view name) {

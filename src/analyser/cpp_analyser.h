@@ -29,7 +29,9 @@ struct cpp_file_t : file_time_record_t {
   explicit cpp_file_t(const string_t& normal) : file_time_record_t{normal, 0, {}} {}
 
   uint32_t text_length = 0;              // of name up to its first NUL, as queries list it
-  ptr_vec_t<cpp_file_t> dependences{8};  // direct includes in the order found; not owned
+  // Direct includes in the order found; not owned. Sized by the walk for the file's include
+  // lines: most headers of a large build include one or two others.
+  ptr_vec_t<cpp_file_t> dependences{1};
   uint32_t query_mark = 0;               // the last closure query that listed the record
 };
 

@@ -36,6 +36,9 @@ class string_pool_t {
 class string_list_t {
  public:
   string_list_t() : items_(16) {}
+  // A list that starts with room for fewer items, for a record that keeps a list of its own
+  // and is made by the ten thousand (the slots still come with the first item).
+  explicit string_list_t(uint32_t initial_capacity) : items_(initial_capacity) {}
   string_list_t(const string_list_t& other) : items_(16) { assign(other); }
   string_list_t& operator=(const string_list_t& other) {
     assign(other);

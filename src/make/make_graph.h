@@ -28,7 +28,7 @@ struct make_node_t {
 
   string_t name;                           // compared byte for byte
   ptr_vec_t<make_node_t> dependences{16};  // records of the same graph; not owned
-  string_list_t build_cmds;                // owned copies
+  string_list_t build_cmds{1};             // owned copies; most nodes have one command
   uint8_t in_progress = 0;                 // set only on the path being built or printed
   // What the build numbered examined_in learnt about the node's file.
   bool file_exists = false;
