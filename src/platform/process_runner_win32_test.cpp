@@ -22,6 +22,7 @@
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
+#include "platform/runner_test_support.h"
 #include "platform/runner_choice.h"
 
 namespace zelkc {
@@ -41,27 +42,6 @@ runner_options_t options(unsigned slots, unsigned grace_ms = 10000, bool share =
   return o;
 }
 
-// Runs commands one per free slot and waits for all of them; results in the order given.
-std::vector<finished_command_t> run_all(process_runner_t& runner,
-                                        const std::vector<std::string>& commands) {
-  std::vector<finished_command_t> results(commands.size());
-  std::vector<finished_command_t> done;
-  size_t next = 0;
-  size_t finished = 0;
-  while (finished < commands.size()) {
-    while (next < commands.size() && runner.has_free_slot()) {
-      runner.start(commands[next], next);
-      ++next;
-    }
-    runner.wait(done);
-    for (finished_command_t& f : done) {
-      results[f.tag] = std::move(f);
-      ++finished;
-    }
-    done.clear();
-  }
-  return results;
-}
 
 // A pause of about n seconds, in a command (cmd has no sleep of its own).
 std::string pause_for(int seconds) {
