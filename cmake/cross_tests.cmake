@@ -17,6 +17,32 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "the tests of a cross build need an emulator (wine64 not found)")
 endif()
 find_program(ZELKC_WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine REQUIRED)
+
+# Every Wine start goes through setarch -R, with address-space randomization off. Wine as Debian
+# packages it has no preloader, which would keep the addresses Windows programs need free
+# before the dynamic loader maps anything; with randomization the loader now and then takes the
+# address of the shared user data, and Wine exits with status 1 before the program starts, not
+# saying why under WINEDEBUG=-all ("failed to map the shared user data": about one start in ten
+# thousand, so a few runs of the suite in a hundred failed somewhere). Without randomization
+# the layout is the same at every start, and that address stays free.
+find_program(ZELKC_SETARCH setarch)
+if(ZELKC_SETARCH)
+  execute_process(COMMAND ${ZELKC_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true
+                  RESULT_VARIABLE ZELKC_SETARCH_REFUSED OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(ZELKC_SETARCH AND NOT ZELKC_SETARCH_REFUSED)
+  set(ZELKC_WINE_STARTER ${CMAKE_BINARY_DIR}/wine)
+  file(WRITE ${ZELKC_WINE_STARTER}
+       "#!/bin/sh\n# Wine without address-space randomization (cmake/cross_tests.cmake says why).\n"
+       "exec \"${ZELKC_SETARCH}\" ${CMAKE_HOST_SYSTEM_PROCESSOR} -R \"${CMAKE_CROSSCOMPILING_EMULATOR}\" \"$@\"\n")
+  file(CHMOD ${ZELKC_WINE_STARTER} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # The test programs, the end-to-end runner and the prefix's setup all start Wine through it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELKC_WINE_STARTER})
+else()
+  message(WARNING "setarch -R is not available or not allowed here: Wine will now and then "
+                  "fail to start a test program (status 1, no message)")
+endif()
 set(ZELKC_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 # The server stays up for the whole run (-p) and the prefix's own processes start from
 # wineboot, all with their output sent away: a program that inherits a test's output pipe

@@ -36,10 +36,6 @@ NEEDS_ARGUMENT = LINE_STEPS - {"run"} | {"file", "expect-file"}
 STEP_RE = re.compile(r"^--- ([a-z-]+)(?:\[([a-z,]*)\])?(?: (.*))?$")
 CASE_RE = re.compile(r"^=== ([A-Za-z0-9_.-]+)$")
 PATTERN_PREFIX = "~~ "
-# What Wine itself prints when it fails under a run (its client losing the server, the dynamic
-# loader tripping over itself): no fault of the program, so such a case is played once more.
-WINE_TROUBLE_RE = re.compile(rb"^(wine client error:.*|wine: .*|Inconsistency detected by ld\.so.*)$",
-                             re.MULTILINE)
 
 
 class CaseFileError(Exception):
@@ -308,7 +304,6 @@ class CaseRunner:
         self.keep = keep
         self.wrap = list(wrap)  # put before zelkc (never before a `program`) in each run
         self.failures = []
-        self.wine_trouble = None  # the first message Wine printed about itself, if any
 
     def substitute(self, text):
         text = text.replace("{TMP}", self.tmp).replace("{REPO}", REPOSITORY)
@@ -515,9 +510,6 @@ class CaseRunner:
             out, err = proc.communicate()
         # A program's run that starts zelkc ({ZELKC} in its arguments) shows zelkc's output.
         if not self.program or "{ZELKC}" in step.arg:
-            trouble = WINE_TROUBLE_RE.search(err) if self.target.wine else None
-            if trouble and self.wine_trouble is None:
-                self.wine_trouble = trouble.group(0).decode("latin-1")
             out, err = self.target.output(out), self.target.output(err)
         shown = [self.program or self.zelkc] + args
         result = RunResult(number, shown, out.decode("latin-1"), err.decode("latin-1"),
@@ -640,12 +632,7 @@ def play_all(cases, target, options):
             skipped += 1
             print("SKIP %s (%s only)" % (case.name, only))
             continue
-        played = runner.play()
-        if not played and runner.wine_trouble:
-            print("RETRY %s (Wine said: %s)" % (case.name, runner.wine_trouble))
-            runner = CaseRunner(case, target, options.timeout, options.keep, shlex.split(options.wrap))
-            played = runner.play()
-        if played:
+        if runner.play():
             passed += 1
             print("PASS %s" % case.name)
         else:
