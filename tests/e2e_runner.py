@@ -680,7 +680,8 @@ def main():
 
     if not options.wine:
         return play_all(cases, Target(zelkc), options)
-    wine = shutil.which(options.wine) or options.wine
+    # Absolute: the runs start in the cases' own folders.
+    wine = os.path.abspath(shutil.which(options.wine) or options.wine)
     wineserver = options.wineserver or find_wineserver(wine)
     if not wineserver:
         print("e2e_runner: no wineserver found beside %s" % wine, file=sys.stderr)

@@ -36,8 +36,8 @@ void append_formatted(std::string& out, const char* format, va_list args) {
 
 void flush_stdout() {
   // A write can fail inside the call that wrote, leaving nothing for the flush to fail on (the
-  // C runtime of Windows fails every write to a missing handle so, buffer or not): its errno
-  // is still there, because zelkc flushes right after each of its outputs.
+  // C runtime of Windows writes to a character device unbuffered): its errno is still there,
+  // because zelkc flushes right after each of its outputs.
   const int write_error = std::ferror(stdout) != 0 ? errno : 0;
   errno = 0;
   bool flush_failed = std::fflush(stdout) != 0;

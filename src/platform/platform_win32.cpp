@@ -607,8 +607,9 @@ int open_input_file(const char* path, FILE*& out) {
   return 0;
 }
 
-// A missing standard handle keeps its descriptor here: the C runtime never gives it to a later
-// open, and every write to it fails (the end-to-end cases with standard output closed show it).
+// Not done on Windows yet: whether the C runtime gives a missing standard handle's descriptor
+// to a later open has not been checked there (Wine cannot show it: its own files take the
+// closed descriptors of the Unix process), so nothing stands in for one.
 void guard_standard_descriptors() {}
 
 }  // namespace zelkc
