@@ -46,9 +46,11 @@ endif()
 set(ZELKC_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 # The server stays up for the whole run (-p) and the prefix's own processes start from
 # wineboot, all with their output sent away: a program that inherits a test's output pipe
-# would keep CTest waiting for the pipe long after the test has ended.
+# would keep CTest waiting for the pipe long after the test has ended. A prefix left by a run
+# that never got to its cleanup (interrupted, timed out) has its server stopped first, or the
+# server would stay up for good once its prefix is gone.
 add_test(NAME wine_prefix_setup
-         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && export WINEPREFIX=\"$1\" WINEDEBUG=-all && \"$3\" -p >/dev/null 2>&1 </dev/null && \"$2\" wineboot -i >/dev/null 2>&1 </dev/null"
+         COMMAND sh -c "(test ! -d \"$1\" || WINEPREFIX=\"$1\" \"$3\" -k >/dev/null 2>&1 || true) && rm -rf \"$1\" && mkdir -p \"$1\" && export WINEPREFIX=\"$1\" WINEDEBUG=-all && \"$3\" -p >/dev/null 2>&1 </dev/null && \"$2\" wineboot -i >/dev/null 2>&1 </dev/null"
                  sh ${ZELKC_WINE_PREFIX} ${CMAKE_CROSSCOMPILING_EMULATOR} ${ZELKC_WINESERVER})
 add_test(NAME wine_prefix_cleanup
          COMMAND sh -c "WINEPREFIX=\"$1\" \"$2\" -k; rm -rf \"$1\""
