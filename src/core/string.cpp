@@ -4,13 +4,98 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/alloc.h"
 
 namespace zelkc {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELKC_POOLED_BUFFERS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELKC_POOLED_BUFFERS 0
+#endif
+#endif
+#ifndef ZELKC_POOLED_BUFFERS
+#define ZELKC_POOLED_BUFFERS 1
+#endif
+
+#if ZELKC_POOLED_BUFFERS
+// Names, and most other texts, are shorter than 128 bytes, so the capacity rule gives their
+// buffers 64 or 128 bytes; a large build makes and drops them by the hundred thousand, and
+// malloc spends a hundred instructions and more on each new one. Buffers of those two sizes
+// come from blocks that last as long as the process: each thread takes them from lists of
+// its own and gives them back to its own, without a lock. A buffer given back on another
+// thread than the one that took it simply joins that thread's list; buffers are all alike.
+// Under AddressSanitizer every buffer is malloc's, so that its bounds and life stay checked.
+constexpr uint32_t pooled_limit = 128;
+constexpr uint32_t buffers_per_block = 512;
+
+struct free_buffer_t {
+  free_buffer_t* next;
+};
+struct size_class_t {
+  free_buffer_t* free;
+  char* next;  // the unused rest of the thread's newest block
+  char* end;
+};
+struct thread_buffers_t {
+  size_class_t classes[pooled_limit / 64];
+};
+constinit thread_local thread_buffers_t thread_buffers{};
+
+// Every block, linked through its first bytes: the blocks stay reachable from here to the
+// end, so that a leak checker counts none of them lost when their thread has ended.
+std::mutex blocks_mutex;
+void* newest_block = nullptr;
+
+constexpr size_t block_header = 64;
+
+[[gnu::noinline]] char* new_block_buffer(size_class_t& sizes, uint32_t capacity) {
+  char* block = static_cast<char*>(checked_malloc(block_header + size_t{buffers_per_block} * capacity));
+  {
+    std::lock_guard<std::mutex> lock(blocks_mutex);
+    std::memcpy(block, &newest_block, sizeof newest_block);
+    newest_block = block;
+  }
+  sizes.next = block + block_header + capacity;
+  sizes.end = block + block_header + size_t{buffers_per_block} * capacity;
+  return block + block_header;
+}
+
+char* new_buffer(uint32_t capacity) {
+  if (capacity <= pooled_limit) {
+    size_class_t& sizes = thread_buffers.classes[capacity / 64 - 1];
+    if (free_buffer_t* buffer = sizes.free) {
+      sizes.free = buffer->next;
+      return reinterpret_cast<char*>(buffer);
+    }
+    if (sizes.next == sizes.end) return new_block_buffer(sizes, capacity);
+    char* buffer = sizes.next;
+    sizes.next += capacity;
+    return buffer;
+  }
+  return static_cast<char*>(checked_malloc(capacity));
+}
+
+void free_buffer(char* text, uint32_t capacity) {
+  if (capacity <= pooled_limit) {
+    size_class_t& sizes = thread_buffers.classes[capacity / 64 - 1];
+    auto* buffer = reinterpret_cast<free_buffer_t*>(text);
+    buffer->next = sizes.free;
+    sizes.free = buffer;
+    return;
+  }
+  std::free(text);
+}
+#else
 char* new_buffer(uint32_t capacity) { return static_cast<char*>(checked_malloc(capacity)); }
+void free_buffer(char* text, uint32_t) { std::free(text); }
+#endif
+
 }  // namespace
 
 string_t::string_t() : text_(new_buffer(64)), length_(0), capacity_(64) { text_[0] = '\0'; }
@@ -64,7 +149,7 @@ string_t& string_t::operator=(const char* text) {
   return *this;
 }
 
-string_t::~string_t() { std::free(text_); }
+string_t::~string_t() { free_buffer(text_, capacity_); }
 
 void string_t::assign(const char* text) {
   if (text == text_) return;
@@ -79,7 +164,7 @@ void string_t::assign(const char* text) {
   // The new buffer is filled before the old one goes, so a text inside it stays readable.
   char* buf = new_buffer(cap);
   std::memcpy(buf, text, n + 1);
-  std::free(text_);
+  free_buffer(text_, capacity_);
   text_ = buf;
   length_ = n;
   capacity_ = cap;
@@ -95,7 +180,7 @@ void string_t::assign_part_other(const char* source, uint32_t offset, uint32_t c
     uint32_t cap = capacity_for(uint64_t{count} + 1);
     char* buf = new_buffer(cap);
     std::memcpy(buf, source + offset, count);
-    std::free(text_);
+    free_buffer(text_, capacity_);
     text_ = buf;
     capacity_ = cap;
   } else {
@@ -108,7 +193,7 @@ void string_t::assign_part_other(const char* source, uint32_t offset, uint32_t c
 void string_t::grow_to(uint32_t new_capacity) {
   char* buf = new_buffer(new_capacity);
   std::memcpy(buf, text_, length_ + 1);
-  std::free(text_);
+  free_buffer(text_, capacity_);
   text_ = buf;
   capacity_ = new_capacity;
 }
