@@ -260,5 +260,33 @@ TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   EXPECT_EQ(names("/SRC/Main.C"), file_names_fold_case ? expected : std::vector<std::string>{});
 }
 
+// The same line in files of different folders, or in both kinds, names different files; the
+// walk keeps answers per line, and a kept answer must never stand for another folder's.
+TEST(IncludeAnalyser, SameLineInAnotherFolderFindsThatFoldersFile) {
+  fake_platform_t fs;
+  scoped_platform_override_t use(fs);
+  const std::string nul_line = std::string("#include \"x.h") + '\0' + "y\"\n";
+  fs.add_file("/p/a/one.c", "#include \"x.h\"\n#include <x.h>\n" + nul_line);
+  fs.add_file("/p/a/two.c", "#include \"x.h\"\n#include <x.h>\n");
+  fs.add_file("/p/b/one.c", "#include \"x.h\"\n#include <x.h>\n#include \"gone.h\"\n");
+  fs.add_file("/p/a/x.h", "");
+  fs.add_file("/inc/x.h", "");
+  file_times_t times;
+  include_analyser_t analyser(times);
+  analyser.add_include_path(string_t("/inc/"));
+  for (const char* source : {"/p/a/one.c", "/p/b/one.c", "/p/a/two.c"}) analyser.add_file(source);
+  ASSERT_TRUE(analyser.run());
+  auto names = [&analyser](const char* query) {
+    std::string out;
+    for (const cpp_file_t* f : analyser.closure(query)) out += std::string(f->name.view()) + " ";
+    return out;
+  };
+  if (file_names_fold_case) GTEST_SKIP() << "the names differ only in their separators";
+  // A line whose name holds a NUL is a line of its own, whatever the file it leads to.
+  EXPECT_EQ(names("/p/a/one.c"), std::string("/p/a/x.h /inc/x.h /p/a/x.h") + '\0' + "y ");
+  EXPECT_EQ(names("/p/a/two.c"), "/p/a/x.h /inc/x.h ");
+  EXPECT_EQ(names("/p/b/one.c"), "/inc/x.h ");
+}
+
 }  // namespace
 }  // namespace zelkc
