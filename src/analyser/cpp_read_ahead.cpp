@@ -258,6 +258,7 @@ void cpp_read_ahead_t::run(const task_t& task, scratch_t& scratch) {
 }
 
 void cpp_read_ahead_t::work() {
+  use_own_descriptor_table();
   scratch_t scratch;
   for (;;) {
     task_t task{};
