@@ -231,6 +231,12 @@ TEST(IncludeAnalyser, CandidateNamesLoseOnlyThePartsThatChangeNothing) {
 // The names the analyser opens and reports: POSIX keeps their case and writes '/', Windows
 // lower-cases them and writes '\\'. Names that differ only where the normal form does not
 // are one file; a query may spell its name either way.
+std::vector<std::string> closure_names(include_analyser_t& analyser, const char* query) {
+  std::vector<std::string> out;
+  for (const cpp_file_t* f : analyser.closure(query)) out.emplace_back(f->name.view());
+  return out;
+}
+
 TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   fake_platform_t fs;
   scoped_platform_override_t use(fs);
@@ -246,11 +252,7 @@ TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   analyser.add_file("/src/main.c");
   analyser.add_file("\\src\\main.c");  // the same file
   ASSERT_TRUE(analyser.run());
-  auto names = [&analyser](const char* query) {
-    std::vector<std::string> out;
-    for (const cpp_file_t* f : analyser.closure(query)) out.emplace_back(f->name.view());
-    return out;
-  };
+  auto names = [&analyser](const char* query) { return closure_names(analyser, query); };
   const std::vector<std::string> expected =
       file_names_fold_case
           ? std::vector<std::string>{"\\src\\sub\\part.h", "\\inc\\lib\\x.h"}
@@ -276,16 +278,13 @@ TEST(IncludeAnalyser, SameLineInAnotherFolderFindsThatFoldersFile) {
   analyser.add_include_path(string_t("/inc/"));
   for (const char* source : {"/p/a/one.c", "/p/b/one.c", "/p/a/two.c"}) analyser.add_file(source);
   ASSERT_TRUE(analyser.run());
-  auto names = [&analyser](const char* query) {
-    std::string out;
-    for (const cpp_file_t* f : analyser.closure(query)) out += std::string(f->name.view()) + " ";
-    return out;
-  };
   if (file_names_fold_case) GTEST_SKIP() << "the names differ only in their separators";
+  using names_t = std::vector<std::string>;
   // A line whose name holds a NUL is a line of its own, whatever the file it leads to.
-  EXPECT_EQ(names("/p/a/one.c"), std::string("/p/a/x.h /inc/x.h /p/a/x.h") + '\0' + "y ");
-  EXPECT_EQ(names("/p/a/two.c"), "/p/a/x.h /inc/x.h ");
-  EXPECT_EQ(names("/p/b/one.c"), "/inc/x.h ");
+  EXPECT_EQ(closure_names(analyser, "/p/a/one.c"),
+            (names_t{"/p/a/x.h", "/inc/x.h", std::string("/p/a/x.h") + '\0' + "y"}));
+  EXPECT_EQ(closure_names(analyser, "/p/a/two.c"), (names_t{"/p/a/x.h", "/inc/x.h"}));
+  EXPECT_EQ(closure_names(analyser, "/p/b/one.c"), names_t{"/inc/x.h"});
 }
 
 }  // namespace
