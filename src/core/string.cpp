@@ -30,8 +30,12 @@ namespace {
 // come from blocks that last as long as the process: each thread takes them from lists of
 // its own and gives them back to its own, without a lock. A buffer given back on another
 // thread than the one that took it simply joins that thread's list; buffers are all alike.
-// Under AddressSanitizer every buffer is malloc's, so that its bounds and life stay checked.
+// A thread that ends hands its lists to the shared ones, where a thread whose own lists have
+// run dry looks before it makes a block, so helper threads started again and again reuse the
+// same blocks. Under AddressSanitizer every buffer is malloc's, so that its bounds and life
+// stay checked.
 constexpr uint32_t pooled_limit = 128;
+constexpr uint32_t size_classes = pooled_limit / 64;
 constexpr uint32_t buffers_per_block = 512;
 
 struct free_buffer_t {
@@ -43,23 +47,63 @@ struct size_class_t {
   char* end;
 };
 struct thread_buffers_t {
-  size_class_t classes[pooled_limit / 64];
+  size_class_t classes[size_classes];
 };
+// Trivial, so that the many uses of it need no check that it was made.
 constinit thread_local thread_buffers_t thread_buffers{};
 
-// Every block, linked through its first bytes: the blocks stay reachable from here to the
+// Every block is linked through its first bytes: the blocks stay reachable from here to the
 // end, so that a leak checker counts none of them lost when their thread has ended.
-std::mutex blocks_mutex;
+std::mutex shared_mutex;
 void* newest_block = nullptr;
+size_t blocks_made = 0;
+free_buffer_t* shared_free[size_classes] = {};
 
 constexpr size_t block_header = 64;
 
-[[gnu::noinline]] char* new_block_buffer(size_class_t& sizes, uint32_t capacity) {
-  char* block = static_cast<char*>(checked_malloc(block_header + size_t{buffers_per_block} * capacity));
+// At a thread's end, its buffers, the unused rest of its blocks included, go to the shared
+// lists.
+void give_back_thread_buffers() {
+  for (uint32_t c = 0; c < size_classes; ++c) {
+    size_class_t& sizes = thread_buffers.classes[c];
+    uint32_t capacity = (c + 1) * 64;
+    for (; sizes.next != sizes.end; sizes.next += capacity) {
+      auto* buffer = reinterpret_cast<free_buffer_t*>(sizes.next);
+      buffer->next = sizes.free;
+      sizes.free = buffer;
+    }
+    if (sizes.free == nullptr) continue;
+    free_buffer_t* last = sizes.free;
+    while (last->next != nullptr) last = last->next;
+    std::lock_guard<std::mutex> lock(shared_mutex);
+    last->next = shared_free[c];
+    shared_free[c] = sizes.free;
+    sizes.free = nullptr;
+  }
+}
+struct thread_end_t {
+  bool armed = false;
+  ~thread_end_t() {
+    if (armed) give_back_thread_buffers();
+  }
+};
+thread_local thread_end_t thread_end;
+
+[[gnu::noinline]] char* refill(size_class_t& sizes, uint32_t capacity) {
+  thread_end.armed = true;
+  uint32_t c = capacity / 64 - 1;
+  char* block = nullptr;
   {
-    std::lock_guard<std::mutex> lock(blocks_mutex);
+    std::lock_guard<std::mutex> lock(shared_mutex);
+    if (free_buffer_t* buffer = shared_free[c]) {
+      shared_free[c] = nullptr;
+      sizes.free = buffer->next;
+      return reinterpret_cast<char*>(buffer);
+    }
+    block = static_cast<char*>(checked_malloc(block_header + size_t{buffers_per_block} * capacity));
     std::memcpy(block, &newest_block, sizeof newest_block);
     newest_block = block;
+    ++blocks_made;
   }
   sizes.next = block + block_header + capacity;
   sizes.end = block + block_header + size_t{buffers_per_block} * capacity;
@@ -73,7 +117,7 @@ char* new_buffer(uint32_t capacity) {
       sizes.free = buffer->next;
       return reinterpret_cast<char*>(buffer);
     }
-    if (sizes.next == sizes.end) return new_block_buffer(sizes, capacity);
+    if (sizes.next == sizes.end) return refill(sizes, capacity);
     char* buffer = sizes.next;
     sizes.next += capacity;
     return buffer;
@@ -91,12 +135,20 @@ void free_buffer(char* text, uint32_t capacity) {
   }
   std::free(text);
 }
+
+size_t count_blocks() {
+  std::lock_guard<std::mutex> lock(shared_mutex);
+  return blocks_made;
+}
 #else
 char* new_buffer(uint32_t capacity) { return static_cast<char*>(checked_malloc(capacity)); }
 void free_buffer(char* text, uint32_t) { std::free(text); }
+size_t count_blocks() { return 0; }
 #endif
 
 }  // namespace
+
+size_t string_buffer_blocks() { return count_blocks(); }
 
 string_t::string_t() : text_(new_buffer(64)), length_(0), capacity_(64) { text_[0] = '\0'; }
 

@@ -222,4 +222,21 @@ TEST(String, StringsMadeOnOneThreadAndDroppedOnAnotherKeepTheirTexts) {
   }
 }
 
+// Helper threads come and go (every analysis, every up-to-date check starts some): the
+// buffers an ended thread held serve the next ones, and the blocks stop growing.
+TEST(String, ThreadsThatComeAndGoReuseTheSameBlocks) {
+  auto busy_thread = [] {
+    std::thread helper([] {
+      std::vector<std::unique_ptr<string_t>> held;
+      for (int i = 0; i < 2000; ++i) held.push_back(std::make_unique<string_t>("some/file/name.h"));
+    });
+    helper.join();
+  };
+  busy_thread();
+  size_t after_one = string_buffer_blocks();
+  if (after_one == 0) GTEST_SKIP() << "every buffer is malloc's in this build";
+  for (int round = 0; round < 50; ++round) busy_thread();
+  EXPECT_LE(string_buffer_blocks(), after_one + 1);
+}
+
 }  // namespace zelkc
