@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#ifndef _WIN32
+#include <pthread.h>  // a thread's end, for the pooled buffers
+#endif
 
 #include "core/alloc.h"
 
@@ -84,16 +87,23 @@ void give_back_thread_buffers() {
     sizes.free = nullptr;
   }
 }
-struct thread_end_t {
-  bool armed = false;
-  ~thread_end_t() {
-    if (armed) give_back_thread_buffers();
-  }
-};
-thread_local thread_end_t thread_end;
+// The hand-over at a thread's end is a thread key's destructor rather than a thread-local
+// object's: registering the latter allocates, and where memory has run out the C library ends
+// the process on the spot instead of letting malloc's failure take its orderly course. Setting
+// a key's value allocates nothing for the first keys of a process, and a failure there only
+// leaves the thread's buffers to itself.
+void thread_ends(void*) { give_back_thread_buffers(); }
+constinit thread_local bool thread_end_armed = false;
+
+void arm_thread_end() {
+  static pthread_key_t key;
+  static const bool have_key = pthread_key_create(&key, thread_ends) == 0;
+  if (have_key) (void)pthread_setspecific(key, &thread_end_armed);
+  thread_end_armed = true;
+}
 
 [[gnu::noinline]] char* refill(size_class_t& sizes, uint32_t capacity) {
-  thread_end.armed = true;
+  if (!thread_end_armed) arm_thread_end();
   uint32_t c = capacity / 64 - 1;
   char* block = nullptr;
   {
