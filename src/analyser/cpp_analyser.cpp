@@ -77,12 +77,36 @@ class include_analyser_t::resolver_t {
         current_->dependences.append(&record_of(*found));
         return;
       }
-      cpp_for_each_candidate(current_->name, angle, name, analyser_.include_paths_, candidate_,
-                             [this](const string_t& c) { return try_candidate(c); });
+      resolve_line(angle, name);
     });
   }
 
  private:
+  // A line's candidates depend only on its name, its kind and, for "name", the including
+  // file's folder: the answer is kept under those, so that the same line met again in
+  // another file of the folder (or anywhere, for <name>) builds no candidate names. The
+  // failures a first answer noted are the same for every repeat.
+  void resolve_line(bool angle, std::string_view name) {
+    // The folder ends at the first NUL; the name follows it, NULs and all.
+    line_key_.clear();
+    line_key_.append(angle ? '<' : '"');
+    if (!angle) line_key_.append_bytes(current_->name.text(), cpp_folder_length(current_->name));
+    line_key_.append('\0');
+    line_key_.append_bytes(name.data(), to_u32(name.size()));
+    uint64_t hash = name_hash(line_key_.view());
+    if (const line_answer_t* known = line_answers_index_.find(line_key_.view(), hash)) {
+      if (known->file != nullptr) current_->dependences.append(known->file);
+      return;
+    }
+    found_ = nullptr;
+    cpp_for_each_candidate(current_->name, angle, name, analyser_.include_paths_, candidate_,
+                           [this](const string_t& c) { return try_candidate(c); });
+    line_answer_t& answer = line_answers_.emplace_back();
+    answer.name.assign_bytes(line_key_.text(), line_key_.length());  // NULs and all
+    answer.file = found_;
+    line_answers_index_.insert(&answer, hash);
+  }
+
   bool try_candidate(const string_t& candidate) {
     std::string_view key = candidate.view();
     uint64_t hash = name_hash(key);
@@ -103,6 +127,7 @@ class include_analyser_t::resolver_t {
     }
     if (file == nullptr) return false;
     current_->dependences.append(file);
+    found_ = file;
     return true;
   }
 
@@ -131,6 +156,14 @@ class include_analyser_t::resolver_t {
   };
   std::deque<answer_t> answers_;
   name_index_t<answer_t> answers_index_;
+  string_t line_key_;
+  cpp_file_t* found_ = nullptr;  // what the candidates of the line being resolved found
+  struct line_answer_t {
+    string_t name;     // the line's key
+    cpp_file_t* file;  // null: none of its candidates readable
+  };
+  std::deque<line_answer_t> line_answers_;
+  name_index_t<line_answer_t> line_answers_index_;
 };
 
 bool include_analyser_t::run() {

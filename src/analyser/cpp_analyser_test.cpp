@@ -231,6 +231,12 @@ TEST(IncludeAnalyser, CandidateNamesLoseOnlyThePartsThatChangeNothing) {
 // The names the analyser opens and reports: POSIX keeps their case and writes '/', Windows
 // lower-cases them and writes '\\'. Names that differ only where the normal form does not
 // are one file; a query may spell its name either way.
+std::vector<std::string> closure_names(include_analyser_t& analyser, const char* query) {
+  std::vector<std::string> out;
+  for (const cpp_file_t* f : analyser.closure(query)) out.emplace_back(f->name.view());
+  return out;
+}
+
 TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   fake_platform_t fs;
   scoped_platform_override_t use(fs);
@@ -246,11 +252,7 @@ TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   analyser.add_file("/src/main.c");
   analyser.add_file("\\src\\main.c");  // the same file
   ASSERT_TRUE(analyser.run());
-  auto names = [&analyser](const char* query) {
-    std::vector<std::string> out;
-    for (const cpp_file_t* f : analyser.closure(query)) out.emplace_back(f->name.view());
-    return out;
-  };
+  auto names = [&analyser](const char* query) { return closure_names(analyser, query); };
   const std::vector<std::string> expected =
       file_names_fold_case
           ? std::vector<std::string>{"\\src\\sub\\part.h", "\\inc\\lib\\x.h"}
@@ -258,6 +260,31 @@ TEST(IncludeAnalyser, NamesAreOpenedAndReportedInTheirNormalForm) {
   EXPECT_EQ(names("/src/main.c"), expected);
   EXPECT_EQ(names("\\src/main.c"), expected);
   EXPECT_EQ(names("/SRC/Main.C"), file_names_fold_case ? expected : std::vector<std::string>{});
+}
+
+// The same line in files of different folders, or in both kinds, names different files; the
+// walk keeps answers per line, and a kept answer must never stand for another folder's.
+TEST(IncludeAnalyser, SameLineInAnotherFolderFindsThatFoldersFile) {
+  fake_platform_t fs;
+  scoped_platform_override_t use(fs);
+  const std::string nul_line = std::string("#include \"x.h") + '\0' + "y\"\n";
+  fs.add_file("/p/a/one.c", "#include \"x.h\"\n#include <x.h>\n" + nul_line);
+  fs.add_file("/p/a/two.c", "#include \"x.h\"\n#include <x.h>\n");
+  fs.add_file("/p/b/one.c", "#include \"x.h\"\n#include <x.h>\n#include \"gone.h\"\n");
+  fs.add_file("/p/a/x.h", "");
+  fs.add_file("/inc/x.h", "");
+  file_times_t times;
+  include_analyser_t analyser(times);
+  analyser.add_include_path(string_t("/inc/"));
+  for (const char* source : {"/p/a/one.c", "/p/b/one.c", "/p/a/two.c"}) analyser.add_file(source);
+  ASSERT_TRUE(analyser.run());
+  if (file_names_fold_case) GTEST_SKIP() << "the names differ only in their separators";
+  using names_t = std::vector<std::string>;
+  // A line whose name holds a NUL is a line of its own, whatever the file it leads to.
+  EXPECT_EQ(closure_names(analyser, "/p/a/one.c"),
+            (names_t{"/p/a/x.h", "/inc/x.h", std::string("/p/a/x.h") + '\0' + "y"}));
+  EXPECT_EQ(closure_names(analyser, "/p/a/two.c"), (names_t{"/p/a/x.h", "/inc/x.h"}));
+  EXPECT_EQ(closure_names(analyser, "/p/b/one.c"), names_t{"/inc/x.h"});
 }
 
 }  // namespace

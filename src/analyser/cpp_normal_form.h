@@ -57,6 +57,17 @@ inline string_t cpp_normal_form(const char* name) {
 // Callable from several threads (it asks the platform's lstat).
 void cpp_drop_redundant_parts(string_t& candidate);
 
+// The length of a file name's folder part: up to and including its last separator (or drive
+// colon), 0 when it has none.
+inline uint32_t cpp_folder_length(const string_t& name) {
+  uint32_t length = name.length();
+  for (; length > 0; --length) {
+    char c = name.at(length - 1);
+    if (c == ':' || c == '\\' || c == '/') break;
+  }
+  return length;
+}
+
 // Calls try_name with each name under which the include line may be found, in the order they
 // are tried, until it returns true: next to the including file for "name", then along the
 // include paths. Each candidate is built in the caller's buffer, in normal form. True when one
@@ -70,13 +81,7 @@ bool cpp_for_each_candidate(const string_t& including, bool angle, std::string_v
     cpp_drop_redundant_parts(candidate);
   };
   if (!angle) {
-    // Up to and including the last separator (or drive colon) of the including file's name.
-    uint32_t prefix = including.length();
-    for (; prefix > 0; --prefix) {
-      char c = including.at(prefix - 1);
-      if (c == ':' || c == '\\' || c == '/') break;
-    }
-    candidate.assign_part(including, 0, prefix);
+    candidate.assign_part(including, 0, cpp_folder_length(including));
     finish();
     if (try_name(candidate)) return true;
   }

@@ -148,7 +148,13 @@ void cpp_read_ahead_t::read_claimed(entry_t& entry, bool worker, scratch_t& scra
     read_into(entry.name, entry.read, scratch);
   }
   publish(entry);
-  if (worker && entry.read.error == 0 && !entry.read.lines().empty()) push({&entry, true});
+  if (worker && entry.read.error == 0 && !entry.read.lines().empty()) {
+    if (scratch.resolves_own) {
+      scratch.to_resolve.push_back(&entry);
+    } else {
+      push({&entry, true});
+    }
+  }
 }
 
 void cpp_read_ahead_t::obtain(entry_t& entry) {
@@ -258,7 +264,9 @@ void cpp_read_ahead_t::run(const task_t& task, scratch_t& scratch) {
 }
 
 void cpp_read_ahead_t::work() {
+  use_own_descriptor_table();
   scratch_t scratch;
+  scratch.resolves_own = true;
   for (;;) {
     task_t task{};
     {
@@ -269,6 +277,13 @@ void cpp_read_ahead_t::work() {
       tasks_.pop_front();
     }
     run(task, scratch);
+    // Resolving reads candidates, which adds their entries in turn: the list is done with
+    // when it is empty (or the walk no longer wants answers).
+    while (!scratch.to_resolve.empty() && !stopping_) {
+      entry_t* entry = scratch.to_resolve.back();
+      scratch.to_resolve.pop_back();
+      resolve(*entry, scratch);
+    }
   }
 }
 

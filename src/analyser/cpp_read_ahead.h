@@ -25,7 +25,8 @@
 // - A worker that has read an entry resolves it: tries the candidates of each include line in
 //   the walk's order (each candidate entry obtained by the same claim rule) and writes
 //   first_choices; it publishes them with resolved = true (release). Only that worker writes
-//   them, because only the reader queues the resolve task. A candidate that another thread is
+//   them, because only the reader resolves (a worker from its own list, the walk's thread,
+//   when it helps, through the shared queue). A candidate that another thread is
 //   reading ends the worker's try of that line, which it leaves to the walk (null): a worker
 //   that waited for it would spend its processor on nothing, and on a machine with few
 //   processors take it from the very thread it waits for.
@@ -114,6 +115,11 @@ class cpp_read_ahead_t {
     std::string bytes;
     std::string names;
     std::vector<cpp_read_t::include_t> includes;
+    // A worker's: the entries it has read and not yet resolved. It resolves them itself, the
+    // newest first, before it takes another task: handing each to the shared queue cost two
+    // turns of its lock, which every worker takes for every file.
+    std::vector<entry_t*> to_resolve;
+    bool resolves_own = false;
   };
 
   // The entry of a file name in normal form, created when new. Valid for the object's life.

@@ -470,8 +470,22 @@ TEST(MakeStatTest, LargeBuildsRunWhatSmallOnesWould) {
     EXPECT_EQ(out, expected + "link\n");
     EXPECT_EQ(err, "");
 
-    // A file that cannot be made, reached last, fails the build before any command runs.
+    // One object's command makes the sources of two later ones newer, the next one and the
+    // last: those two are rebuilt and no other, however far the file is past the command.
     fake.set_mtime("common.h", {100, 0});
+    (void)call_builtin(make_functions(), "make_define_node", {"app", app_deps, strings_t{"link"}});
+    fake.set_mtime(object(0) + ".c", {300, 0});
+    fake.set_effect("cc " + object(0), [&object, count](fake_platform_t& f) {
+      f.set_mtime(object(1) + ".c", {300, 0});
+      f.set_mtime(object(count - 1) + ".c", {300, 0});
+    });
+    EXPECT_EQ(build(out, err), "");
+    EXPECT_EQ(out,
+              "cc " + object(0) + "\ncc " + object(1) + "\ncc " + object(count - 1) + "\nlink\n");
+    EXPECT_EQ(err, "");
+    for (int i : {0, 1, count - 1}) fake.set_mtime(object(i) + ".c", {100, 0});
+
+    // A file that cannot be made, reached last, fails the build before any command runs.
     (void)call_builtin(make_functions(), "make_define_node", {"app", app_deps, strings_t{"link"}});
     (void)call_builtin(make_functions(), "make_define_node",
                        {object(count - 1), strings_t{"missing.h"}, strings_t{"cc"}});
@@ -493,7 +507,6 @@ TEST_F(MakeTest, ANewRunStartsWithNoNodes) {
   EXPECT_EQ(test::current_run().make.node_count(), 0u);
   EXPECT_EQ(call_builtin(make_functions(), "make_is_node_exists", {"a"}).text, "");
 }
-
 
 // The scheduled build (-j): planned first, each node built once, at most n commands at once,
 // ready nodes in the sequential walk's order.
@@ -548,7 +561,8 @@ TEST_F(ScheduledBuildTest, AFailureStopsNewCommandsAndKeepGoingBuildsTheRest) {
     define("good.o", {}, {"cc good"});
     fake_.set_exit_code("cc bad", 1);
     EXPECT_EQ(build("app"), "build failed");
-    EXPECT_EQ(fake_.commands_run(), keep_going ? (strings_t{"cc bad", "cc good"}) : (strings_t{"cc bad"}));
+    EXPECT_EQ(fake_.commands_run(),
+              keep_going ? (strings_t{"cc bad", "cc good"}) : (strings_t{"cc bad"}));
     EXPECT_EQ(err_, "WARNING: \"cc bad\": return code 1\nmake_build_node: app: build failed\n");
   }
 }
@@ -559,13 +573,15 @@ TEST_F(ScheduledBuildTest, CyclesAndUnmakeableNodesFailBeforeAnyCommand) {
   define("b.o", {"b.c", "app"}, {"cc b"});
   EXPECT_EQ(build("app"), "build failed");
   EXPECT_TRUE(fake_.commands_run().empty());
-  EXPECT_EQ(err_, "b.c: not exits, has no dependents, has no build commands\n"
-                  "make_build_node: app: build failed\n");
+  EXPECT_EQ(err_,
+            "b.c: not exits, has no dependents, has no build commands\n"
+            "make_build_node: app: build failed\n");
   settings().keep_going = true;
   EXPECT_EQ(build("app"), "build failed");
-  EXPECT_EQ(err_, "b.c: not exits, has no dependents, has no build commands\n"
-                  "app: cyclic dependences\n"
-                  "make_build_node: app: build failed\n");
+  EXPECT_EQ(err_,
+            "b.c: not exits, has no dependents, has no build commands\n"
+            "app: cyclic dependences\n"
+            "make_build_node: app: build failed\n");
   EXPECT_EQ(fake_.commands_run(), (strings_t{"cc a"}));
 }
 
@@ -583,9 +599,10 @@ TEST_F(ScheduledBuildTest, DryRunAndExplainRunNothing) {
     EXPECT_EQ(build("app"), "");
     EXPECT_TRUE(fake_.commands_run().empty());
     EXPECT_EQ(out_, jobs == 0 ? "cc a\nlink\n" : "[1/2] cc a\n[2/2] link\n");
-    EXPECT_EQ(err_, "zelkc: explain: a.o: older than h.h\n"
-                    "zelkc: explain: gen: no file, so always rebuilt\n"
-                    "zelkc: explain: app: missing\n");
+    EXPECT_EQ(err_,
+              "zelkc: explain: a.o: older than h.h\n"
+              "zelkc: explain: gen: no file, so always rebuilt\n"
+              "zelkc: explain: app: missing\n");
   }
 }
 

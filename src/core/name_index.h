@@ -11,47 +11,50 @@
 
 namespace zelkc {
 
-// Hash of a name, eight bytes at a step (names are paths of a few dozen bytes). The last
-// 1 to 7 bytes are read with fixed-size loads (overlapping what came before when the name is
-// long enough): a copy of a variable length would be a call, and reading its result back
-// stalls. Equal names hash alike; the value has no meaning beyond this process.
+// Hash of a name, sixteen bytes at a step, each step one 64 x 64 -> 128-bit multiply whose
+// halves are folded together (names are paths of a few dozen bytes, so most take one or two
+// steps). The last bytes are read with fixed-size loads that overlap what came before when
+// the name is long enough: a copy of a variable length would be a call, and reading its
+// result back stalls. Equal names hash alike; the value has no meaning beyond this process.
 inline uint64_t name_hash(std::string_view s) {
-  constexpr uint64_t k = 0x9E3779B97F4A7C15ull;
-  uint64_t h = k ^ s.size();
-  const char* p = s.data();
-  size_t n = s.size();
+  __extension__ typedef unsigned __int128 wide_t;
+  constexpr uint64_t k0 = 0xA0761D6478BD642Full;
+  constexpr uint64_t k1 = 0xE7037ED1A0B428DBull;
+  auto fold = [](uint64_t a, uint64_t b) {
+    wide_t product = static_cast<wide_t>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  };
   auto load8 = [](const char* at) {
     uint64_t w;
     std::memcpy(&w, at, 8);
     return w;
   };
-  for (; n >= 8; n -= 8, p += 8) {
-    h = (h ^ load8(p)) * k;
-    h ^= h >> 29;
-  }
-  if (n != 0) {
-    uint64_t w;
-    if (s.size() >= 8) {
-      // The eight bytes that end the name; the n new ones are its high bytes or its low ones,
-      // as the machine orders them, and the shift drops the rest either way.
-      uint64_t last = load8(p + n - 8);
-      w = std::endian::native == std::endian::little ? last >> (8 * (8 - n))
-                                                     : last << (8 * (8 - n));
+  auto load4 = [](const char* at) {
+    uint32_t w;
+    std::memcpy(&w, at, 4);
+    return uint64_t{w};
+  };
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t seed = k0 ^ n;
+  uint64_t a = 0, b = 0;
+  if (n <= 16) {
+    if (n >= 8) {
+      a = load8(p);
+      b = load8(p + n - 8);
     } else if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      w = a | uint64_t{b} << 32;
-    } else {
-      w = static_cast<unsigned char>(p[0]) | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-          uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+      a = load4(p);
+      b = load4(p + n - 4);
+    } else if (n != 0) {
+      a = uint64_t{static_cast<unsigned char>(p[0])} << 16 |
+          uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 | static_cast<unsigned char>(p[n - 1]);
     }
-    h = (h ^ w) * k;
+  } else {
+    for (; n > 16; n -= 16, p += 16) seed = fold(load8(p) ^ k1, load8(p + 8) ^ seed);
+    a = load8(p + n - 16);
+    b = load8(p + n - 8);
   }
-  h ^= h >> 32;
-  h *= 0xD6E8FEB86659FD93ull;
-  h ^= h >> 32;
-  return h;
+  return fold(k1 ^ s.size(), fold(a ^ k1, b ^ seed));
 }
 
 // Open addressing with linear probing. Each slot keeps its record's hash, so a probe compares

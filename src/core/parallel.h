@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -71,5 +73,90 @@ void parallel_for(size_t n, unsigned helpers, const F& f, size_t block = 64) {
   work();
   for (std::thread& thread : threads) thread.join();
 }
+
+// The same fork-join loop for work that comes in many small batches with long waits between
+// them (a build examining files again after each of its commands): the helpers are started
+// once, on the first batch, and sleep between batches, so a batch costs a wake-up instead of
+// a thread's start. A helper that wakes too late for a batch finds it closed and sleeps on;
+// run() waits only for the helpers that took part. One thread calls run() at a time.
+class helper_pool_t {
+ public:
+  explicit helper_pool_t(unsigned helpers) : wanted_(helpers) {}
+  helper_pool_t(const helper_pool_t&) = delete;
+  helper_pool_t& operator=(const helper_pool_t&) = delete;
+
+  ~helper_pool_t() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Calls f(i) for every i below n, on the calling thread and the helpers that wake in time,
+  // and returns when every call has returned. f must not throw.
+  template <typename F>
+  void run(size_t n, const F& f, size_t block = 16) {
+    if (n == 0) return;
+    if (!started_) {
+      started_ = true;
+      start_threads(threads_, wanted_, [this]() noexcept { serve(); });
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      call_ = [](const void* job, size_t i) { (*static_cast<const F*>(job))(i); };
+      job_ = &f;
+      count_ = n;
+      block_ = block == 0 ? 1 : block;
+      next_.store(0, std::memory_order_relaxed);
+      open_ = true;
+      ++batch_;
+    }
+    if (!threads_.empty()) wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    open_ = false;
+    done_.wait(lock, [this] { return taking_part_ == 0; });
+  }
+
+ private:
+  void work() noexcept {
+    for (size_t start; (start = next_.fetch_add(block_)) < count_;) {
+      for (size_t i = start, end = std::min(count_, start + block_); i < end; ++i) call_(job_, i);
+    }
+  }
+
+  void serve() noexcept {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (open_ && batch_ != seen); });
+      if (stopping_) return;
+      seen = batch_;
+      ++taking_part_;
+      lock.unlock();
+      work();
+      lock.lock();
+      if (--taking_part_ == 0) done_.notify_one();
+    }
+  }
+
+  unsigned wanted_;
+  bool started_ = false;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool stopping_ = false;
+  bool open_ = false;  // a batch is on: helpers that wake now take part
+  uint64_t batch_ = 0;
+  unsigned taking_part_ = 0;
+  // The batch, written under the lock before it opens.
+  void (*call_)(const void*, size_t) = nullptr;
+  const void* job_ = nullptr;
+  size_t count_ = 0;
+  size_t block_ = 1;
+  std::atomic<size_t> next_{0};
+};
 
 }  // namespace zelkc

@@ -1,5 +1,5 @@
-// Tests of parallel_for (every index is visited exactly once, whatever the count and the number
-// of helpers, at the edges of its blocks too) and of the helper counts.
+// Tests of parallel_for and the helper pool (every index is visited exactly once, whatever the
+// count and the number of helpers, at the edges of its blocks too) and of the helper counts.
 #include "core/parallel.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,20 @@ TEST(ParallelFor, VisitsEveryIndexOnce) {
       for (size_t i = 0; i < n; ++i)
         ASSERT_EQ(visits[i].load(), 1) << n << " " << helpers << " " << i;
       EXPECT_EQ(visits[n].load(), 0) << n << " " << helpers;
+    }
+  }
+}
+
+// Batch after batch, of every size, with the helpers asleep in between: each batch visits its
+// own indices exactly once and has ended when run returns.
+TEST(HelperPool, EveryBatchVisitsEachOfItsIndicesOnce) {
+  for (unsigned helpers : {0u, 1u, 6u}) {
+    helper_pool_t pool(helpers);
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 128u, 1000u, 3u, 4096u}) {
+      auto visits = std::make_unique<std::atomic<int>[]>(n + 1);
+      pool.run(n, [&visits](size_t i) { visits[i].fetch_add(1); });
+      for (size_t i = 0; i <= n; ++i)
+        ASSERT_EQ(visits[i].load(), i < n ? 1 : 0) << n << " " << helpers << " " << i;
     }
   }
 }

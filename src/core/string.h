@@ -2,6 +2,7 @@
 // 1024 bytes, 10240-byte steps from there on). Used by every other unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -116,5 +117,9 @@ class string_t {
   uint32_t length_;
   uint32_t capacity_;
 };
+
+// How many blocks of short string buffers the process has made so far (0 where every buffer
+// is malloc's): for tests of their reuse.
+size_t string_buffer_blocks();
 
 }  // namespace zelkc

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zelkc {
 namespace {
@@ -194,4 +197,46 @@ TEST(String, MovedFromStringIsAValidEmptyString) {
 }
 
 }  // namespace
+// Short buffers are kept per thread: a string may be made on one thread and dropped on
+// another, and every buffer handed out again must be one nobody else holds.
+TEST(String, StringsMadeOnOneThreadAndDroppedOnAnotherKeepTheirTexts) {
+  auto text = [](int i, int round) {
+    return std::string(static_cast<size_t>(i % 100) + 1, static_cast<char>('a' + (i + round) % 26));
+  };
+  std::vector<std::unique_ptr<string_t>> made;
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::unique_ptr<string_t>> theirs;
+    std::thread helper([&] {
+      for (int i = 0; i < 3000; ++i) theirs.push_back(std::make_unique<string_t>(text(i, round)));
+      made.clear();  // the main thread's, from the round before
+    });
+    helper.join();
+    std::vector<std::unique_ptr<string_t>> mine;
+    for (int i = 0; i < 3000; ++i) mine.push_back(std::make_unique<string_t>(text(i, round + 7)));
+    for (int i = 0; i < 3000; ++i) {
+      ASSERT_EQ(theirs[static_cast<size_t>(i)]->view(), text(i, round)) << i;
+      ASSERT_EQ(mine[static_cast<size_t>(i)]->view(), text(i, round + 7)) << i;
+    }
+    theirs.clear();  // the helper's, dropped here
+    made = std::move(mine);
+  }
+}
+
+// Helper threads come and go (every analysis, every up-to-date check starts some): the
+// buffers an ended thread held serve the next ones, and the blocks stop growing.
+TEST(String, ThreadsThatComeAndGoReuseTheSameBlocks) {
+  auto busy_thread = [] {
+    std::thread helper([] {
+      std::vector<std::unique_ptr<string_t>> held;
+      for (int i = 0; i < 2000; ++i) held.push_back(std::make_unique<string_t>("some/file/name.h"));
+    });
+    helper.join();
+  };
+  busy_thread();
+  size_t after_one = string_buffer_blocks();
+  if (after_one == 0) GTEST_SKIP() << "every buffer is malloc's in this build";
+  for (int round = 0; round < 50; ++round) busy_thread();
+  EXPECT_LE(string_buffer_blocks(), after_one + 1);
+}
+
 }  // namespace zelkc

@@ -2,6 +2,9 @@
 // sequential and the scheduled build.
 #pragma once
 
+#include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/parallel.h"
@@ -18,7 +21,7 @@ namespace zelkc {
 // them all costs nothing.
 class make_graph_t::file_cache_t {
  public:
-  explicit file_cache_t(make_graph_t& graph) : graph_(graph) { forget_all(); }
+  explicit file_cache_t(make_graph_t& graph) : graph_(graph) { renew(); }
 
   // True with the modification time when the node's file exists.
   bool examine(make_node_t& node, file_time_t& time) {
@@ -56,7 +59,55 @@ class make_graph_t::file_cache_t {
     parallel_for(found.size(), helpers, [this, &found](size_t i) { learn(*found[i]); });
   }
 
+  // After a command every answer is stale, and in a rebuild of a few objects among many the
+  // walk would spend most of its own time examining again, one stat after another, the files
+  // it reaches before its next command. So when the walk, after a command, comes to a file it
+  // has not examined since, the next batch of files it will reach from its path (the frame's
+  // dependence it stands at and those after it, depth first as the walk goes, then the frames
+  // below) is examined on helper threads. Files past the next command have been examined for
+  // nothing; the batch's size bounds that waste.
+  bool known(const make_node_t& node) const { return node.examined_in == current_; }
+
+  template <typename Frame>
+  void examine_along(const std::vector<Frame>& path) {
+    if (!after_command_) return;  // until the first, examine_ahead's answers stand
+    if (helpers_ < 0) helpers_ = static_cast<int>(sharing_helper_count(machine_share()));
+    if (helpers_ == 0) return;
+    std::vector<make_node_t*> found;
+    std::vector<std::pair<const make_node_t*, uint32_t>> pending;
+    for (auto frame = path.rbegin(); frame != path.rend() && found.size() < along_batch; ++frame) {
+      pending.emplace_back(frame->node, frame->next_dep);
+      while (!pending.empty() && found.size() < along_batch) {
+        auto [node, next] = pending.back();
+        if (next == node->dependences.count()) {
+          pending.pop_back();
+          continue;
+        }
+        ++pending.back().second;
+        make_node_t* dep = node->dependences[next];
+        if (known(*dep)) continue;
+        dep->examined_in = current_;
+        found.push_back(dep);
+        if (dep->dependences.count() != 0) pending.emplace_back(dep, 0);
+      }
+      pending.clear();
+    }
+    if (found.size() < along_minimum) {
+      for (make_node_t* node : found) learn(*node);
+      return;
+    }
+    if (pool_ == nullptr) pool_ = std::make_unique<helper_pool_t>(static_cast<unsigned>(helpers_));
+    pool_->run(found.size(), [this, &found](size_t i) { learn(*found[i]); });
+  }
+
+  // After a command: any file may have changed.
   void forget_all() {
+    after_command_ = true;
+    renew();
+  }
+
+ private:
+  void renew() {
     current_ = ++graph_.last_examination_;
     if (current_ == 0) {
       // After 2^32 renewals a stale tag could match again: clear every tag once.
@@ -65,9 +116,13 @@ class make_graph_t::file_cache_t {
     }
   }
 
- private:
   // Below this many files the walk's own examinations cost less than starting threads.
   static constexpr size_t examine_ahead_minimum = 512;
+  // Files examined at once after a command: a few rounds of helper wake-ups per object in a
+  // large rebuild, and a bounded loss when the next command comes soon.
+  static constexpr size_t along_batch = 128;
+  // Fewer than this, near the end of a walk or in a small graph, are not worth a wake-up.
+  static constexpr size_t along_minimum = 32;
 
   // What the node's file is like now. Touches only the node, so threads may learn about
   // different nodes at once.
@@ -85,6 +140,9 @@ class make_graph_t::file_cache_t {
 
   make_graph_t& graph_;
   uint32_t current_ = 0;
+  bool after_command_ = false;
+  int helpers_ = -1;                     // learnt on the first batch
+  std::unique_ptr<helper_pool_t> pool_;  // sleeps while the commands run
 };
 
 }  // namespace zelkc

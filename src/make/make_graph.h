@@ -3,7 +3,7 @@
 // script values to this interface; one graph serves one run.
 //
 // Threads: every member is called from one thread. build() examines files on helper threads
-// of its own and joins them before any command runs.
+// of its own, which are idle whenever a command runs.
 #pragma once
 
 #include <cstdint>

@@ -193,6 +193,15 @@ void write_command_output(const std::string& bytes);
 // that use it are stdio streams over real files.
 [[nodiscard]] int open_input_file(const char* path, FILE*& out);
 
+// Gives the calling thread a descriptor table of its own, a copy of the process's, where the
+// system offers one (Linux): threads that each open and close thousands of files would
+// otherwise all take one lock of the kernel's for every descriptor number handed out or
+// given back. For helper threads that open, read and close files and nothing else: a file
+// the thread opens is its alone, and the copies of the files open before are let go when the
+// thread ends. Elsewhere, and when the system refuses, nothing changes. (A race detector that
+// keeps one table per process takes two such threads' equal numbers for one descriptor.)
+void use_own_descriptor_table();
+
 // Gives each of the standard descriptors 0, 1 and 2 that is closed a stand-in on which every
 // read and write fails as on a closed descriptor. Called first thing in the process: a file
 // opened later would otherwise take the lowest free number and receive what was meant for

@@ -389,6 +389,13 @@ int open_input_file(const char* path, FILE*& out) {
   return 0;
 }
 
+void use_own_descriptor_table() {
+#if defined(__linux__)
+  // A failure (no memory for the copy) leaves the shared table, which works as well.
+  (void)::unshare(CLONE_FILES);
+#endif
+}
+
 void guard_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -1,7 +1,9 @@
 // Tests of the POSIX platform layer against real files in a temporary directory: the cases
 // only the kernel can show (links, loops, nanosecond times, long working directories).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -393,4 +396,29 @@ TEST_F(PosixPlatform, InputsAreRegularFilesOnly) {
 }
 
 }  // namespace
+#if defined(__linux__)
+// A helper with a table of its own: what it opens is its alone, what was open before stays
+// usable on both sides.
+TEST(PosixDescriptors, OwnTableKeepsTheThreadsFilesToItself) {
+  int before = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  int opened = -1;
+  bool before_usable_there = false;
+  std::thread helper([&] {
+    use_own_descriptor_table();
+    before_usable_there = ::fcntl(before, F_GETFD) != -1;
+    opened = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Left open: the table goes with the thread.
+  });
+  helper.join();
+  EXPECT_TRUE(before_usable_there);
+  ASSERT_GE(opened, 0);
+  // A number free in the copy was free in the main thread's table, which opened nothing since.
+  EXPECT_EQ(::fcntl(opened, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_NE(::fcntl(before, F_GETFD), -1);
+  ::close(before);
+}
+#endif
+
 }  // namespace zelkc
