@@ -15,9 +15,9 @@ namespace zelkc {
 
 namespace {
 
-// Short buffers are pooled (below) except under AddressSanitizer and on Windows, where the
-// end of a thread runs no destructor of a thread's own object with the toolchain we build
-// with, so that an ended thread's buffers could serve nobody.
+// Short buffers are pooled (below) except under AddressSanitizer and on Windows, which has no
+// POSIX thread keys (and whose toolchain runs no destructor of a thread's own object), so that
+// an ended thread's buffers could serve nobody.
 #if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
 #define ZELKC_POOLED_BUFFERS 0
 #elif defined(__has_feature)

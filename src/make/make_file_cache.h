@@ -25,7 +25,7 @@ class make_graph_t::file_cache_t {
 
   // True with the modification time when the node's file exists.
   bool examine(make_node_t& node, file_time_t& time) {
-    if (node.examined_in != current_) {
+    if (!known(node)) {
       learn(node);
       node.examined_in = current_;
     }
@@ -40,8 +40,7 @@ class make_graph_t::file_cache_t {
   // forget them all, as it forgets its own. A file the walk never reaches (it stops at a
   // failure) has merely been examined for nothing.
   void examine_ahead(make_node_t& root) {
-    unsigned helpers = sharing_helper_count(machine_share());
-    if (helpers == 0) return;  // alone, the walk examines as it goes
+    if (helpers() == 0) return;  // alone, the walk examines as it goes
     std::vector<make_node_t*> found;
     std::vector<make_node_t*> stack{&root};
     while (!stack.empty()) {
@@ -56,7 +55,7 @@ class make_graph_t::file_cache_t {
       for (make_node_t* node : found) node->examined_in = 0;
       return;
     }
-    parallel_for(found.size(), helpers, [this, &found](size_t i) { learn(*found[i]); });
+    parallel_for(found.size(), helpers(), [this, &found](size_t i) { learn(*found[i]); });
   }
 
   // After a command every answer is stale, and in a rebuild of a few objects among many the
@@ -71,8 +70,7 @@ class make_graph_t::file_cache_t {
   template <typename Frame>
   void examine_along(const std::vector<Frame>& path) {
     if (!after_command_) return;  // until the first, examine_ahead's answers stand
-    if (helpers_ < 0) helpers_ = static_cast<int>(sharing_helper_count(machine_share()));
-    if (helpers_ == 0) return;
+    if (helpers() == 0) return;
     std::vector<make_node_t*> found;
     std::vector<std::pair<const make_node_t*, uint32_t>> pending;
     for (auto frame = path.rbegin(); frame != path.rend() && found.size() < along_batch; ++frame) {
@@ -96,7 +94,9 @@ class make_graph_t::file_cache_t {
       for (make_node_t* node : found) learn(*node);
       return;
     }
-    if (pool_ == nullptr) pool_ = std::make_unique<helper_pool_t>(static_cast<unsigned>(helpers_));
+    // Made after a command, so that its threads inherit the mask with which the command
+    // runner keeps the stop signals for its own wait.
+    if (pool_ == nullptr) pool_ = std::make_unique<helper_pool_t>(helpers());
     pool_->run(found.size(), [this, &found](size_t i) { learn(*found[i]); });
   }
 
@@ -124,6 +124,11 @@ class make_graph_t::file_cache_t {
   // Fewer than this, near the end of a walk or in a small graph, are not worth a wake-up.
   static constexpr size_t along_minimum = 32;
 
+  unsigned helpers() {
+    if (helpers_ < 0) helpers_ = static_cast<int>(sharing_helper_count(machine_share()));
+    return static_cast<unsigned>(helpers_);
+  }
+
   // What the node's file is like now. Touches only the node, so threads may learn about
   // different nodes at once.
   void learn(make_node_t& node) const {
@@ -141,7 +146,7 @@ class make_graph_t::file_cache_t {
   make_graph_t& graph_;
   uint32_t current_ = 0;
   bool after_command_ = false;
-  int helpers_ = -1;                     // learnt on the first batch
+  int helpers_ = -1;                     // learnt when first asked
   std::unique_ptr<helper_pool_t> pool_;  // sleeps while the commands run
 };
 

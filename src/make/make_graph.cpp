@@ -161,8 +161,9 @@ make_outcome_t make_graph_t::build_sequential(make_node_t& root, make_commands_t
   for (;;) {
     build_frame_t& top = stack.back();
     if (top.next_dep < top.node->dependences.count()) {
-      if (!files.known(*top.node->dependences[top.next_dep])) files.examine_along(stack);
-      make_node_t& dep = *top.node->dependences[top.next_dep++];
+      make_node_t& dep = *top.node->dependences[top.next_dep];
+      if (!files.known(dep)) files.examine_along(stack);
+      ++top.next_dep;
       // Most dependences are existing files with no dependences of their own (headers): such
       // a node is up to date with its file's time whatever its commands, so it needs no frame
       // of its own. A plan describes every node, so it takes the full way.

@@ -607,11 +607,12 @@ int open_input_file(const char* path, FILE*& out) {
   return 0;
 }
 
+// Windows offers no table of a thread's own.
+void use_own_descriptor_table() {}
+
 // Not done on Windows yet: whether the C runtime gives a missing standard handle's descriptor
 // to a later open has not been checked there (Wine cannot show it: its own files take the
 // closed descriptors of the Unix process), so nothing stands in for one.
-void use_own_descriptor_table() {}
-
 void guard_standard_descriptors() {}
 
 }  // namespace zelkc

@@ -39,7 +39,6 @@ runner_options_t options(unsigned slots, bool jobserver = false, unsigned grace_
   return o;
 }
 
-
 class ProcessRunner : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -22,8 +22,8 @@
 #include "platform/fake_platform.h"
 #include "platform/platform.h"
 #include "platform/process_runner.h"
-#include "platform/runner_test_support.h"
 #include "platform/runner_choice.h"
+#include "platform/runner_test_support.h"
 
 namespace zelkc {
 namespace {
@@ -41,7 +41,6 @@ runner_options_t options(unsigned slots, unsigned grace_ms = 10000, bool share =
   o.share_terminal = share;
   return o;
 }
-
 
 // A pause of about n seconds, in a command (cmd has no sleep of its own).
 std::string pause_for(int seconds) {
